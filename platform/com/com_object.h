@@ -1,0 +1,143 @@
+#pragma once
+
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "platform/com/class_factory.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/unknown.h"
+
+namespace kavento::com {
+
+namespace detail {
+
+// Hands out `p` as the interface `iid` names when I or one of its parents is that interface.
+template <typename I>
+bool castTo(I* p, const Guid& iid, void** out) {
+    if (iid == I::iid) {
+        *out = p;
+        return true;
+    }
+    if constexpr (std::is_same_v<I, IUnknown>)
+        return false;
+    else
+        return castTo<typename I::Base>(static_cast<typename I::Base*>(p), iid, out);
+}
+
+} // namespace detail
+
+// Reference counting and QueryInterface for a class implementing the given interfaces (each
+// with `iid` and `Base`). The object is deleted when its last reference goes; create it with
+// makeObject. IUnknown is reached through the first interface, which gives the object its
+// identity.
+template <typename First, typename... Rest>
+class ComObject : public First, public Rest... {
+public:
+    HRESULT QueryInterface(const Guid& iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (iid == IUnknown::iid)
+            *object = static_cast<IUnknown*>(static_cast<First*>(this));
+        else if (!detail::castTo<First>(this, iid, object) &&
+                 !(detail::castTo<Rest>(this, iid, object) || ...) && !(*object = queryExtra(iid)))
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRef() override { return ++refs_; }
+    std::uint32_t Release() override {
+        const std::uint32_t left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    ComObject() = default;
+    ComObject(const ComObject&) = delete;
+    ComObject& operator=(const ComObject&) = delete;
+    virtual ~ComObject() = default;
+
+    // For interfaces reached some other way than the class's bases; no added reference.
+    virtual void* queryExtra(const Guid&) { return nullptr; }
+
+private:
+    std::atomic<std::uint32_t> refs_{0};
+};
+
+// Creates a reference-counted object and hands out the first reference.
+template <typename T, typename... Args>
+ComPtr<T> makeObject(Args&&... args) {
+    return ComPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+// What a server library counts to answer DllCanUnloadNow: live objects, class factories
+// and LockServer locks.
+class ServerModule {
+public:
+    void lock() { ++locks_; }
+    void unlock() { --locks_; }
+    bool canUnload() const { return locks_.load() == 0; }
+    long lockCount() const { return locks_.load(); }
+
+private:
+    std::atomic<long> locks_{0};
+};
+
+// A member of a server's object classes: keeps the server loaded while the object lives.
+class ServerLock {
+public:
+    explicit ServerLock(ServerModule& module)
+        : module_(module) {
+        module_.lock();
+    }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+    ~ServerLock() { module_.unlock(); }
+
+private:
+    ServerModule& module_;
+};
+
+// A class factory whose objects come from `create` (which returns a new object or null).
+// Refuses aggregation.
+class ClassFactory final : public ComObject<IClassFactory> {
+public:
+    using Creator = std::function<ComPtr<IUnknown>()>;
+
+    ClassFactory(ServerModule& module, Creator create)
+        : lock_(module)
+        , module_(module)
+        , create_(std::move(create)) {}
+
+    HRESULT CreateInstance(IUnknown* outer, const Guid& iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        const ComPtr<IUnknown> instance = create_();
+        if (!instance)
+            return E_OUTOFMEMORY;
+        return instance->QueryInterface(iid, object);
+    }
+    HRESULT LockServer(bool lock) override {
+        if (lock)
+            module_.lock();
+        else
+            module_.unlock();
+        return S_OK;
+    }
+
+private:
+    ServerLock lock_;
+    ServerModule& module_;
+    Creator create_;
+};
+
+} // namespace kavento::com

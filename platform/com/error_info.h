@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/com/hresult.h"
+
+namespace kavento::com {
+
+// The description that goes with a failure, kept per thread until the caller takes it (the
+// platform's error-info mechanism). A failing call sets it just before it returns its status;
+// a caller that wants a text for the user takes it right after the failing call.
+struct ErrorInfo {
+    HRESULT code = S_OK;
+    std::string source;      // who failed: a ProgID, a member name, a file
+    std::string description; // a complete sentence for the user (UTF-8)
+};
+
+void setErrorInfo(ErrorInfo info);
+// Returns the pending description and clears it.
+std::optional<ErrorInfo> takeErrorInfo();
+void clearErrorInfo();
+
+// Sets the error info and returns `code`, for `return reportError(...)`.
+HRESULT reportError(HRESULT code, std::string description, std::string source = {});
+
+// The text for the user about a failure that just happened: the pending description when it
+// belongs to `code`, else a generic text for the status. Takes the pending description.
+std::string takeErrorText(HRESULT code);
+
+} // namespace kavento::com
