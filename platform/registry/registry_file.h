@@ -1,0 +1,82 @@
+#pragma once
+
+// The registry's on-disk form: a readable text file, one key per section.
+//
+//     # Kavento registry
+//     [HKEY_CLASSES_ROOT\http\shell\open\command] system
+//     @=sz:"\"/usr/lib/kavento/kavento-url-bridge\""
+//     [HKEY_CURRENT_USER\Software\Example]
+//     "Path"=expand_sz:"%HOME%\\bin"
+//     "Count"=dword:0x0000002a
+//     "Blob"=binary:00ff10
+//
+// - Blank lines and lines starting with '#' are ignored; trailing blanks and a trailing CR are
+//   ignored.
+// - A section header is '[' ROOT '\' NAME '\' NAME ... ']', optionally followed by the word
+//   "system": the key was written by a registering tool and only such a tool may change it.
+//   ROOT is HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_USERS. Key names
+//   cannot contain '\' (it separates them); any byte that is '%', '[', ']', a control
+//   character or not part of valid UTF-8 is written as %HH. Every key has its own header (a
+//   key without values too); a header whose parents are not listed creates them, and two
+//   headers naming the same key are merged.
+// - A value line is NAME '=' TYPE ':' DATA, NAME being '@' for the default (unnamed) value or a
+//   quoted string. TYPE is sz, expand_sz (DATA a quoted string), dword (DATA 0x followed by
+//   1 to 8 hex digits) or binary (DATA an even number of hex digits, possibly none).
+// - Quoted strings escape '\' and '"' as \\ and \", and may use \n, \r, \t and \xHH; any byte
+//   that is a control character or not part of valid UTF-8 is written as \xHH.
+// - Key and value names compare without regard to ASCII case and keep their spelling. A value
+//   name may appear only once per key.
+//
+// Anything else makes the whole file damaged; the parser names the line.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavento::registry {
+
+struct StoredValue {
+    std::string name; // as spelled; empty for the default value
+    std::uint32_t type = 0;
+    std::string data; // raw bytes; text without a terminating zero
+};
+
+struct StoredKey {
+    std::string name; // as spelled
+    bool system = false;
+    std::map<std::string, StoredValue> values;                 // by folded name
+    std::map<std::string, std::unique_ptr<StoredKey>> subkeys; // by folded name
+
+    StoredKey* findSubkey(std::string_view name);
+    const StoredKey* findSubkey(std::string_view name) const;
+    // Returns the subkey, creating it (spelled as given) when missing; created tells which.
+    StoredKey& subkey(std::string_view name, bool* created = nullptr);
+    bool containsSystemKey() const;
+};
+
+// The four predefined roots, indexed by handle - 0x80000000.
+struct RegistryTree {
+    std::array<StoredKey, 4> roots;
+};
+
+struct ParseProblem {
+    int line = 0;
+    std::string reason;
+};
+
+// Folds ASCII letters to lower case; other bytes stay as they are.
+std::string foldName(std::string_view name);
+
+// Returns the root's index for a section header's root name, or -1.
+int rootIndexFromName(std::string_view name);
+const char* rootName(int index);
+
+// Fills tree from text; on a problem the tree is left empty and the problem returned.
+std::optional<ParseProblem> parseRegistryText(std::string_view text, RegistryTree& tree);
+std::string formatRegistryText(const RegistryTree& tree);
+
+} // namespace kavento::registry
