@@ -1,0 +1,149 @@
+#include "query/form_state.h"
+
+namespace kavento::query {
+
+FormState::FormState() {
+    cmbStart_.text.assign(kStartBoxInitialText);
+    cmbStop_.text.assign(kStopBoxInitialText);
+}
+
+std::u16string& FormState::midstopsCell(std::size_t row, std::size_t column) {
+    if (row >= midstops_.size()) {
+        midstops_.resize(row + 1);
+    }
+    std::vector<std::u16string>& cells = midstops_[row];
+    if (column >= cells.size()) {
+        cells.resize(column + 1);
+    }
+    return cells[column];
+}
+
+const StopBoxState& FormState::box(StopBox which) const {
+    switch (which) {
+    case StopBox::cmbStart:
+        return cmbStart_;
+    case StopBox::cmbStop:
+        return cmbStop_;
+    case StopBox::cmbStation:
+        break;
+    }
+    return cmbStation_;
+}
+
+StopBoxState& FormState::boxState(StopBox which) {
+    return const_cast<StopBoxState&>(static_cast<const FormState&>(*this).box(which));
+}
+
+void FormState::setEditTextByUser(StopBox which, std::u16string_view text) {
+    boxState(which).text.assign(text);
+}
+
+void FormState::setView1SelectionByUser(int row) {
+    view1SelectedRow_ = row >= 0 && static_cast<std::size_t>(row) < View1_.size() ? row : -1;
+}
+
+void FormState::clearView1() {
+    View1_.clear();
+    view1SelectedRow_ = -1;
+    rowsResetPending_ = true;
+    firstUndeliveredRow_ = 0;
+}
+
+ResultRow& FormState::appendView1Row() {
+    // The caller fills the row after this returns, so the delivery waits for the next
+    // notification or the end of the handler.
+    return View1_.appendSlot();
+}
+
+void FormState::selectView1Row(int row) {
+    flushRows();
+    view1SelectedRow_ = row;
+    if (observer_ != nullptr) {
+        observer_->view1SelectionRequested(row);
+    }
+}
+
+void FormState::scrollView1To(int row) {
+    flushRows();
+    if (observer_ != nullptr) {
+        observer_->view1ScrollToRequested(row);
+    }
+}
+
+void FormState::focusView1() {
+    flushRows();
+    if (observer_ != nullptr) {
+        observer_->view1FocusRequested();
+    }
+}
+
+void FormState::setView1ToolTip(std::u16string_view text) {
+    flushRows();
+    view1ToolTip_.assign(text);
+    if (observer_ != nullptr) {
+        observer_->view1ToolTipChanged(view1ToolTip_);
+    }
+}
+
+void FormState::setBoxTextFromCode(StopBox which, std::u16string_view text) {
+    flushRows();
+    StopBoxState& state = boxState(which);
+    state.text.assign(text);
+    if (observer_ != nullptr) {
+        observer_->stopBoxTextSet(which, state.text);
+    }
+}
+
+TextList& FormState::entriesForRebuild(StopBox which) {
+    return boxState(which).entries;
+}
+
+void FormState::entriesRebuilt(StopBox which) {
+    flushRows();
+    if (observer_ != nullptr) {
+        observer_->stopBoxEntriesReplaced(which, boxState(which).entries.items());
+    }
+}
+
+void FormState::requestRepaint(StopBox which) {
+    flushRows();
+    if (observer_ != nullptr) {
+        observer_->stopBoxRepaintRequested(which);
+    }
+}
+
+void FormState::showMessage(std::u16string_view text) {
+    flushRows();
+    lastMessage_.assign(text);
+    ++messageCount_;
+    if (observer_ != nullptr) {
+        observer_->messageShown(lastMessage_, kMessageCaption);
+    }
+}
+
+void FormState::endHandler() {
+    if (--handlerDepth_ == 0) {
+        flushRows();
+    }
+}
+
+void FormState::flushRows() {
+    const std::size_t size = View1_.size();
+    if (rowsResetPending_) {
+        rowsResetPending_ = false;
+        firstUndeliveredRow_ = size;
+        if (observer_ != nullptr) {
+            observer_->view1RowsReset();
+        }
+        return;
+    }
+    if (size > firstUndeliveredRow_) {
+        const std::size_t first = firstUndeliveredRow_;
+        firstUndeliveredRow_ = size;
+        if (observer_ != nullptr) {
+            observer_->view1RowsAppended(first, size - first);
+        }
+    }
+}
+
+} // namespace kavento::query

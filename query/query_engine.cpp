@@ -1,0 +1,482 @@
+#include "query/query_engine.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+namespace kavento::query {
+
+namespace {
+
+constexpr auto npos = std::u16string_view::npos;
+
+bool occursIn(std::u16string_view stops, std::u16string_view text) {
+    return stops.find(text) != npos;
+}
+
+std::u16string_view trimBlanks(std::u16string_view text) {
+    // Only U+0020: other white space belongs to the text.
+    const std::size_t first = text.find_first_not_of(u' ');
+    if (first == npos) {
+        return {};
+    }
+    const std::size_t last = text.find_last_not_of(u' ');
+    return text.substr(first, last - first + 1);
+}
+
+char16_t foldAsciiCase(char16_t c) {
+    return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
+}
+
+// Line names hold capitals; only A-Z and a-z are taken as the same letter.
+bool startsWithIgnoringAsciiCase(std::u16string_view name, std::u16string_view prefix) {
+    if (prefix.size() > name.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (foldAsciiCase(name[i]) != foldAsciiCase(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendDecimal(std::u16string& out, std::int64_t value) {
+    char digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    auto magnitude =
+        negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) {
+        out.push_back(u'-');
+    }
+    while (n > 0) {
+        out.push_back(static_cast<char16_t>(digits[--n]));
+    }
+}
+
+// Splits a stop sequence at its separators; the text after the last one is no stop.
+void splitStops(std::u16string_view stops, std::vector<std::u16string_view>& out) {
+    out.clear();
+    std::size_t begin = 0;
+    for (std::size_t p = 0; p < stops.size(); ++p) {
+        if (stops[p] == data::kStopSeparator) {
+            out.push_back(stops.substr(begin, p - begin));
+            begin = p + 1;
+        }
+    }
+}
+
+} // namespace
+
+int lineNumberOf(std::u16string_view item) {
+    const std::u16string_view digits = trimBlanks(item);
+    if (digits.empty()) {
+        return 0;
+    }
+    int value = 0;
+    for (const char16_t c : digits) {
+        if (c < u'0' || c > u'9') {
+            return 0;
+        }
+        value = value * 10 + (c - u'0');
+        if (value >= data::kLineSlots) {
+            return 0;
+        }
+    }
+    return value;
+}
+
+int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
+    if (text.find(data::kStopSeparator) != npos) {
+        return 0;
+    }
+    const std::size_t lastSeparator = stops.rfind(data::kStopSeparator);
+    if (lastSeparator == npos) {
+        return 0;
+    }
+    // The text holds no separator, so its last occurrence before the last separator lies inside
+    // the last stop that contains it; the separators before it number that stop.
+    const std::size_t at = stops.substr(0, lastSeparator).rfind(text);
+    if (at == npos) {
+        return 0;
+    }
+    return static_cast<int>(std::count(stops.begin(),
+                                       stops.begin() + static_cast<std::ptrdiff_t>(at),
+                                       data::kStopSeparator)) +
+           1;
+}
+
+QueryEngine::QueryEngine(const data::RouteTable& table, FormState& state)
+    : table_(table)
+    , state_(state)
+    , index_(table)
+    , startHits_(data::kLineSlots)
+    , destHits_(data::kLineSlots) {}
+
+std::u16string_view QueryEngine::stopsOf(int line) const {
+    return line >= 0 && line < data::kLineSlots ? std::u16string_view(table_.linestops[line])
+                                                : std::u16string_view{};
+}
+
+std::u16string_view QueryEngine::nameOf(int line) const {
+    return line >= 0 && line < data::kLineSlots ? std::u16string_view(table_.linename[line])
+                                                : std::u16string_view{};
+}
+
+void QueryEngine::appendLineRow(int line, bool withToolTip) {
+    ResultRow& row = state_.appendView1Row();
+    row.text.assign(nameOf(line));
+    row.icon = kLineIcon;
+    row.smallIcon = kLineIcon;
+    row.hasSubItem = true;
+    row.subItem.assign(stopsOf(line));
+    if (withToolTip) {
+        row.hasSubItemToolTip = true;
+        row.subItemToolTip.assign(row.subItem);
+    }
+}
+
+void QueryEngine::addDate() {
+    HandlerScope scope(state_);
+    state_.clearView1();
+    // Only the line list's rows carry their stop sequence as the sub-item's tooltip too.
+    for (int i = 1; i <= data::kLineCount; ++i) {
+        appendLineRow(i, true);
+    }
+}
+
+void QueryEngine::View1_Click() {
+    HandlerScope scope(state_);
+    const int selected = state_.view1SelectedRow();
+    if (selected < 0 || static_cast<std::size_t>(selected) >= state_.View1().size()) {
+        return;
+    }
+    const ResultRow& row = state_.View1()[static_cast<std::size_t>(selected)];
+    state_.setView1ToolTip(row.hasSubItem ? std::u16string_view(row.subItem)
+                                          : std::u16string_view{});
+}
+
+void QueryEngine::cmdLine_Click() {
+    HandlerScope scope(state_);
+    addDate();
+    const std::u16string_view wanted = trimBlanks(state_.txtLine());
+    if (wanted.empty()) {
+        state_.showMessage(kNoLineNumberMessage);
+        return;
+    }
+    const ResultList& rows = state_.View1();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (startsWithIgnoringAsciiCase(rows[r].text, wanted)) {
+            const int found = static_cast<int>(r);
+            state_.scrollView1To(found);
+            state_.selectView1Row(found);
+            state_.focusView1();
+            const ResultRow& row = rows[r];
+            state_.setView1ToolTip(row.hasSubItem ? std::u16string_view(row.subItem)
+                                                  : std::u16string_view{});
+            return;
+        }
+    }
+    state_.showMessage(kLineNotFoundMessage);
+}
+
+void QueryEngine::cmdStation_Click() {
+    HandlerScope scope(state_);
+    state_.clearView1();
+    const std::u16string_view text = state_.box(StopBox::cmbStation).text;
+    for (int i = 1; i <= data::kLineCount; ++i) {
+        if (occursIn(stopsOf(i), text)) {
+            appendLineRow(i, false);
+        }
+    }
+}
+
+void QueryEngine::findlab(std::u16string_view stationname) {
+    HandlerScope scope(state_);
+    TextList& lisLab = state_.lisLab();
+    lisLab.clear();
+    const auto offer = [&lisLab](std::u16string_view stop) {
+        if (std::find(lisLab.begin(), lisLab.end(), stop) == lisLab.end()) {
+            lisLab.appendSlot().assign(stop);
+        }
+    };
+    const std::size_t m = state_.lisFind1().size();
+    // Every start line is covered: midstops grows with the start lines and their stops.
+    for (std::size_t i = 1; i <= m; ++i) {
+        const int line = lineNumberOf(state_.lisFind1()[i - 1]);
+        splitStops(stopsOf(line), stops_);
+        const std::size_t n = stops_.size();
+        for (std::size_t k = 1; k <= n; ++k) {
+            state_.midstopsCell(i, k).assign(stops_[k - 1]);
+        }
+        const auto stop = [this](std::size_t k) { return stops_[k - 1]; };
+        // A line of one stop has no neighbour to offer: stop 2 and stop 0 do not exist, and the
+        // working storage would only hold what an earlier line left there.
+        if (n >= 2 && stationname == stop(1)) {
+            offer(stop(2));
+        }
+        if (n >= 2 && stationname == stop(n)) {
+            offer(stop(n - 1));
+        }
+        for (std::size_t j = 2; j + 1 <= n; ++j) {
+            if (stationname == stop(j)) {
+                offer(stop(j - 1));
+                offer(stop(j + 1));
+            }
+        }
+    }
+}
+
+void QueryEngine::cmdPass_Click() {
+    HandlerScope scope(state_);
+    if (state_.box(StopBox::cmbStart).text == kStartBoxInitialText) {
+        setStopBoxText(StopBox::cmbStart, {});
+    }
+    if (state_.box(StopBox::cmbStop).text == kStopBoxInitialText) {
+        setStopBoxText(StopBox::cmbStop, {});
+    }
+    const std::u16string& start = state_.box(StopBox::cmbStart).text;
+    const std::u16string& destination = state_.box(StopBox::cmbStop).text;
+    if (start.empty() || destination.empty()) {
+        return;
+    }
+    state_.clearView1();
+    state_.lisRecord().clear();
+    state_.findcount = 0;
+    findlinecoss(start, destination);
+    findlab(start);
+    if (!state_.lisRecord().empty()) {
+        addbut2();
+    }
+    if (state_.findcount == 0) {
+        std::u16string& message = text_;
+        message.assign(kNoTransferMessageHead);
+        message.append(start);
+        message.append(kNoTransferMessageTail);
+        for (const std::u16string& neighbour : state_.lisLab()) {
+            message.push_back(u',');
+            message.append(neighbour);
+        }
+        state_.showMessage(message);
+    }
+}
+
+void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_view findstop) {
+    HandlerScope scope(state_);
+    // Direct lines. Whether each line contains each text is kept for the transfer pass, which
+    // asks the same questions.
+    for (int i = 1; i <= data::kLineCount; ++i) {
+        const std::u16string_view stops = stopsOf(i);
+        startHits_[i] = occursIn(stops, findstart);
+        destHits_[i] = occursIn(stops, findstop);
+        if (startHits_[i] && destHits_[i]) {
+            ++state_.findcount;
+            // View1 was emptied by the search, so row position findcount is the next row.
+            appendLineRow(i, false);
+        }
+    }
+    if (state_.findcount != 0) {
+        return;
+    }
+
+    // Connections with one change.
+    TextList& lisFind1 = state_.lisFind1();
+    TextList& lisfind2 = state_.lisfind2();
+    lisFind1.clear();
+    lisfind2.clear();
+    for (int i = 1; i <= data::kLineCount; ++i) {
+        if (startHits_[i]) {
+            appendDecimal(lisFind1.appendSlot(), i);
+        }
+        if (destHits_[i]) {
+            appendDecimal(lisfind2.appendSlot(), i);
+        }
+    }
+    if (lisFind1.empty() || lisfind2.empty()) {
+        return;
+    }
+    // Every start line is scanned, however many there are: midstops has a row for each.
+    for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
+        const std::u16string_view stops = stopsOf(lineNumberOf(lisFind1[k - 1]));
+        state_.findflag = 0;
+        int column = 0;
+        std::size_t previous = 0;
+        for (std::size_t p = 0; p < stops.size(); ++p) {
+            if (state_.findflag == -1) {
+                break;
+            }
+            if (stops[p] == data::kStopSeparator) {
+                state_.midstopsCell(k, static_cast<std::size_t>(column))
+                    .assign(stops.substr(previous, p - previous));
+                findtwobus(static_cast<int>(k), column);
+                previous = p + 1;
+                ++column;
+            }
+        }
+    }
+}
+
+const LineSet& QueryEngine::destinationLines() {
+    const TextList& lisfind2 = state_.lisfind2();
+    if (destGeneration_ != lisfind2.generation()) {
+        destGeneration_ = lisfind2.generation();
+        destLines_.clear();
+        destMask_.reset();
+        for (const std::u16string& item : lisfind2) {
+            const int line = lineNumberOf(item);
+            destLines_.push_back(line);
+            destMask_.set(static_cast<std::size_t>(line));
+        }
+    }
+    return destMask_;
+}
+
+void QueryEngine::findtwobus(int firstbusindex, int column) {
+    HandlerScope scope(state_);
+    if (firstbusindex < 1 || column < 0 ||
+        static_cast<std::size_t>(firstbusindex) > state_.lisFind1().size()) {
+        return;
+    }
+    // The cell stays where it is: nothing below resizes midstops.
+    const std::u16string& stop = state_.midstopsCell(static_cast<std::size_t>(firstbusindex),
+                                                     static_cast<std::size_t>(column));
+    const std::u16string& startItem =
+        state_.lisFind1()[static_cast<std::size_t>(firstbusindex) - 1];
+    const int startLine = lineNumberOf(startItem);
+    const LineSet& destinations = destinationLines();
+    const LineSet* containing = index_.linesContaining(stop);
+    if (containing != nullptr && (*containing & destinations).none()) {
+        return;
+    }
+    const TextList& lisfind2 = state_.lisfind2();
+    for (std::size_t i = 0; i < destLines_.size(); ++i) {
+        const int line = destLines_[i];
+        const bool onLine = containing != nullptr ? containing->test(static_cast<std::size_t>(line))
+                                                  : occursIn(stopsOf(line), stop);
+        if (!onLine) {
+            continue;
+        }
+        const int ridden = findstab(stop, startLine, line);
+        std::u16string& record = state_.lisRecord().appendSlot();
+        appendDecimal(record, ridden);
+        record.push_back(u',');
+        record.append(trimBlanks(startItem));
+        record.push_back(u',');
+        record.append(trimBlanks(lisfind2[i]));
+        record.push_back(u',');
+        record.append(stop);
+        record.push_back(u',');
+        state_.findflag = -1;
+        state_.findcount += 3;
+    }
+}
+
+int QueryEngine::findstab(std::u16string_view midstop, int line1, int line2) {
+    const std::u16string_view start = state_.box(StopBox::cmbStart).text;
+    const std::u16string_view destination = state_.box(StopBox::cmbStop).text;
+    const std::u16string_view first = stopsOf(line1);
+    const std::u16string_view second = stopsOf(line2);
+    // The last stop wins everywhere: each position is that of the last stop containing the text.
+    const int startAt = lastStopContaining(first, start);
+    const int changeOnFirst = lastStopContaining(first, midstop);
+    const int destinationAt = lastStopContaining(second, destination);
+    const int changeOnSecond = lastStopContaining(second, midstop);
+    return std::abs(startAt - changeOnFirst) + std::abs(destinationAt - changeOnSecond);
+}
+
+void QueryEngine::addbut2() {
+    HandlerScope scope(state_);
+    // Every record is reported; the fields live only for this call.
+    const TextList& records = state_.lisRecord();
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const std::u16string_view record = records[r];
+        fields_.clear();
+        std::size_t previous = 0;
+        for (std::size_t p = 0; p < record.size(); ++p) {
+            if (record[p] == u',') {
+                fields_.push_back(record.substr(previous, p - previous));
+                previous = p + 1;
+            }
+        }
+        const auto field = [this](std::size_t f) {
+            return f < fields_.size() ? fields_[f] : std::u16string_view{};
+        };
+        const int startLine = lineNumberOf(field(1));
+        const int destinationLine = lineNumberOf(field(2));
+
+        ResultRow& hint = state_.appendView1Row();
+        hint.text.assign(kHintRowText);
+        hint.icon = kLineIcon;
+        hint.smallIcon = kHintIcon;
+        hint.hasSubItem = true;
+        std::u16string& sentence = hint.subItem;
+        sentence.assign(u"搭 ");
+        sentence.append(nameOf(startLine));
+        sentence.append(u"线车到“");
+        sentence.append(field(3));
+        sentence.append(u"”站转 ");
+        sentence.append(nameOf(destinationLine));
+        sentence.append(u"线车");
+        sentence.append(u"----共经过");
+        sentence.append(field(0));
+        sentence.append(u"个站");
+        appendLineRow(startLine, false);
+        appendLineRow(destinationLine, false);
+    }
+}
+
+void QueryEngine::rebuildEntries(StopBox box) {
+    TextList& entries = state_.entriesForRebuild(box);
+    entries.clear();
+    pattern_.assign(state_.box(box).text);
+    for (int i = 0; i <= kCompletionLastSlot; ++i) {
+        const std::u16string& name = table_.stationlist[static_cast<std::size_t>(i)];
+        if (pattern_.matches(name)) {
+            entries.appendSlot().assign(name);
+        }
+    }
+    state_.entriesRebuilt(box);
+}
+
+void QueryEngine::cmbStart_Change() {
+    HandlerScope scope(state_);
+    rebuildEntries(StopBox::cmbStart);
+}
+
+void QueryEngine::cmbStop_Change() {
+    HandlerScope scope(state_);
+    rebuildEntries(StopBox::cmbStop);
+}
+
+void QueryEngine::cmbStation_Change() {
+    HandlerScope scope(state_);
+    state_.requestRepaint(StopBox::cmbStation);
+    rebuildEntries(StopBox::cmbStation);
+}
+
+void QueryEngine::stopBoxChanged(StopBox box) {
+    switch (box) {
+    case StopBox::cmbStart:
+        cmbStart_Change();
+        break;
+    case StopBox::cmbStop:
+        cmbStop_Change();
+        break;
+    case StopBox::cmbStation:
+        cmbStation_Change();
+        break;
+    }
+}
+
+void QueryEngine::setStopBoxText(StopBox box, std::u16string_view text) {
+    HandlerScope scope(state_);
+    state_.setBoxTextFromCode(box, text);
+    stopBoxChanged(box);
+}
+
+} // namespace kavento::query

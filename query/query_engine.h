@@ -1,0 +1,101 @@
+#pragma once
+
+#include "data/route_table.h"
+#include "query/form_state.h"
+#include "query/stop_index.h"
+#include "query/stop_name_pattern.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavento::query {
+
+inline constexpr std::u16string_view kNoLineNumberMessage = u"请输入班线编号！";
+inline constexpr std::u16string_view kLineNotFoundMessage = u"查不到该线的站点，请输入另一个试试！";
+inline constexpr std::u16string_view kNoTransferMessageHead = u"查不到换乘的站点，请输入";
+inline constexpr std::u16string_view kNoTransferMessageTail = u"附近的另一个站点试试";
+inline constexpr std::u16string_view kHintRowText = u"提示";
+
+// The completion scans the stop list up to this slot: the three empty slots after the last name
+// are part of the scan, which is why an empty text also lists three empty entries.
+inline constexpr int kCompletionLastSlot = data::kStationCount + 2;
+
+// The query procedures of the main window, working on the route table and the form state. Each
+// public procedure is one of the window's (its given name kept) and may be called by the window
+// as its handler; calls nest as the procedures call each other.
+class QueryEngine {
+public:
+    // The table must be loaded and stay unchanged while the engine lives.
+    QueryEngine(const data::RouteTable& table, FormState& state);
+
+    const data::RouteTable& table() const { return table_; }
+    FormState& state() { return state_; }
+
+    // The line list.
+    void addDate();
+    void View1_Click();
+
+    // Line lookup: the text of txtLine.
+    void cmdLine_Click();
+
+    // Stop lookup: the text of cmbStation.
+    void cmdStation_Click();
+    // The stops next to `stationname` on the lines of lisFind1, into lisLab.
+    void findlab(std::u16string_view stationname);
+
+    // Transfer search: the texts of cmbStart and cmbStop.
+    void cmdPass_Click();
+    void findlinecoss(std::u16string_view findstart, std::u16string_view findstop);
+    // Examines the stop at column `column` of row `firstbusindex` of midstops.
+    void findtwobus(int firstbusindex, int column);
+    // Stops ridden from the start over `midstop` to the destination; the start and destination
+    // texts are those of cmbStart and cmbStop.
+    int findstab(std::u16string_view midstop, int line1, int line2);
+    // Transfer report: three rows of View1 per record of lisRecord.
+    void addbut2();
+
+    // Completion: the change handlers of the stop boxes.
+    void cmbStart_Change();
+    void cmbStop_Change();
+    void cmbStation_Change();
+
+    // Sets a box's edit text from code; its change handler runs at once, before this returns.
+    void setStopBoxText(StopBox box, std::u16string_view text);
+    // Runs the change handler of `box`.
+    void stopBoxChanged(StopBox box);
+
+private:
+    std::u16string_view stopsOf(int line) const;
+    std::u16string_view nameOf(int line) const;
+    void appendLineRow(int line, bool withToolTip);
+    void rebuildEntries(StopBox box);
+    const LineSet& destinationLines();
+
+    const data::RouteTable& table_;
+    FormState& state_;
+    StopIndex index_;
+
+    // Scratch kept between calls so that a search allocates next to nothing.
+    StopNamePattern pattern_;
+    std::vector<unsigned char> startHits_;
+    std::vector<unsigned char> destHits_;
+    std::u16string text_;
+    std::vector<std::u16string_view> fields_;
+    std::vector<std::u16string_view> stops_;
+    // lisfind2 as line numbers, rebuilt when the list changes.
+    std::vector<int> destLines_;
+    LineSet destMask_;
+    std::uint64_t destGeneration_ = ~std::uint64_t{0};
+};
+
+// The line number an item of lisFind1, lisfind2 or a record field stands for: its decimal digits
+// with blanks around them; anything else, or a number outside the table, is 0 (an empty line).
+int lineNumberOf(std::u16string_view item);
+
+// The number of the last stop of `stops` whose name contains `text`, counted from 1; 0 when no
+// single stop contains it (a text with ">" never does).
+int lastStopContaining(std::u16string_view stops, std::u16string_view text);
+
+} // namespace kavento::query
