@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/dde/dde.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavento::dde {
+
+struct Reply {
+    bool accepted = true;
+    std::string text; // the reply, or the reason of a refusal
+};
+
+// Serves one service name with a fixed set of topics. Connections are served one frame at a
+// time on the thread that calls serve(); the handler runs there too.
+class Server {
+public:
+    using Handler = std::function<Reply(const std::string& topic, const std::string& item)>;
+
+    Server(std::string service, std::vector<std::string> topics, Handler handler);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    enum class Listen { Listening, AlreadyServing, Failed };
+    // Creates the private folder when needed and starts listening. AlreadyServing when
+    // another server holds the service.
+    Listen listen(std::string* error = nullptr);
+
+    // Serves until stop() or until nothing arrived for idleLimit (zero: no limit).
+    // Returns true when it stopped for being idle.
+    bool serve(std::chrono::milliseconds idleLimit = std::chrono::milliseconds::zero());
+
+    // Ends serve(); safe from any thread and from a signal handler.
+    void stop();
+
+    // Connections accepted and dropped so far (for diagnostics and tests).
+    int droppedConnections() const { return dropped_.load(); }
+
+private:
+    struct Connection;
+    void acceptConnections();
+    bool handleFrames(Connection& connection);
+    bool flush(Connection& connection);
+
+    std::string service_;
+    std::vector<std::string> topics_;
+    Handler handler_;
+    std::string socketPath_;
+    int listenFd_ = -1;
+    int lockFd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::atomic<int> dropped_{0};
+    std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+} // namespace kavento::dde
