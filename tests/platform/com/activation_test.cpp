@@ -1,0 +1,250 @@
+#include "platform/com/activation.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/com/class_factory.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/error_info.h"
+#include "platform/com/late_binding.h"
+#include "platform/com/server_exports.h"
+#include "platform/registry/registry.h"
+#include "tests/platform/com/test_server/test_server.h"
+
+using namespace kavento::com;
+namespace reg = kavento::registry;
+namespace fs = std::filesystem;
+
+namespace {
+
+const Guid kUnservedClass = Guid::fromLiteral("{A31F78EA-762B-49B5-89C1-1835EEBF83BC}");
+
+std::string realPath(const char* path) {
+    char resolved[PATH_MAX];
+    return realpath(path, resolved) ? resolved : path;
+}
+
+bool loadedInProcess(const std::string& path) {
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
+// Each test gets a registry file of its own in a fresh folder.
+class Activation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kavento-com-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("KAVENTO_REGISTRY", (dir_ / "registry").c_str(), 1);
+        serverPath_ = realPath(KAVENTO_TEST_SERVER);
+        clearErrorInfo();
+    }
+    void TearDown() override {
+        freeUnusedLibraries();
+        reg::setRegisteringTool(false);
+        fs::remove_all(dir_);
+    }
+
+    // As the registering tool does it: load the server and call its DllRegisterServer.
+    HRESULT callServerEntry(const char* entry) {
+        void* h = dlopen(serverPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return E_FAIL;
+        const auto fn = reinterpret_cast<DllRegisterServerFunc>(dlsym(h, entry));
+        reg::setRegisteringTool(true);
+        const HRESULT hr = fn ? fn() : E_FAIL;
+        reg::setRegisteringTool(false);
+        dlclose(h);
+        return hr;
+    }
+
+    // Writes a class registration by hand, for the broken ones.
+    void registerPath(const Guid& clsid, const std::string& path) {
+        reg::setRegisteringTool(true);
+        ASSERT_EQ(reg::regSetString(reg::HKEY_CLASSES_ROOT,
+                                    "CLSID\\" + clsid.toString() + "\\InprocServer32", "", path),
+                  reg::ERROR_SUCCESS);
+        reg::setRegisteringTool(false);
+    }
+
+    HRESULT create(const Guid& clsid, ComPtr<IDispatch>& out) { return createInstance(clsid, out); }
+
+    fs::path dir_;
+    std::string serverPath_;
+};
+
+TEST_F(Activation, RegisteredServerIsCreatedByClassAndProgIdAndCalledLateBound) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    std::string path;
+    ASSERT_EQ(reg::regGetString(reg::HKEY_CLASSES_ROOT,
+                                "CLSID\\" + test::kTestClassId.toString() + "\\InprocServer32", "",
+                                &path),
+              reg::ERROR_SUCCESS);
+    EXPECT_EQ(path, serverPath_);
+
+    Guid clsid;
+    ASSERT_EQ(classIdFromProgId(std::u16string_view(u"Kavento.TestCounter"), clsid), S_OK);
+    EXPECT_EQ(clsid, test::kTestClassId);
+
+    ComPtr<IDispatch> counter;
+    ASSERT_EQ(create(clsid, counter), S_OK) << takeErrorText(E_FAIL);
+    ASSERT_TRUE(counter);
+    ASSERT_EQ(putProperty(counter.get(), u"Value", Variant(std::int32_t{40})), S_OK);
+    Variant result;
+    ASSERT_EQ(callMethod(counter.get(), u"add", {Variant(std::int16_t{2})}, &result), S_OK);
+    EXPECT_EQ(result, Variant(std::int32_t{42}));
+    EXPECT_EQ(callMethod(counter.get(), u"Add", {}, &result), DISP_E_BADPARAMCOUNT);
+
+    // A second object shares the loaded library.
+    ComPtr<IDispatch> second;
+    ASSERT_EQ(create(clsid, second), S_OK);
+    EXPECT_FALSE(sameObject(counter, second));
+    EXPECT_TRUE(isServerLoaded(serverPath_));
+}
+
+TEST_F(Activation, ServerStaysWhileAnObjectLivesAndIsUnloadedAfterTheLastRelease) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    ComPtr<IDispatch> counter;
+    ASSERT_EQ(create(test::kTestClassId, counter), S_OK) << takeErrorText(E_FAIL);
+
+    void* h = dlopen(serverPath_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(h, nullptr);
+    const auto canUnload = reinterpret_cast<DllCanUnloadNowFunc>(dlsym(h, kDllCanUnloadNow));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    freeUnusedLibraries();
+    EXPECT_TRUE(isServerLoaded(serverPath_));
+
+    // A class factory held by the caller keeps it too, as does a server lock.
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()), S_OK);
+    counter.reset();
+    EXPECT_EQ(canUnload(), S_FALSE);
+    ASSERT_EQ(factory->LockServer(true), S_OK);
+    factory.reset();
+    EXPECT_EQ(canUnload(), S_FALSE);
+    // Unlocking needs a factory again: get one, unlock, let it go.
+    ASSERT_EQ(getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()), S_OK);
+    ASSERT_EQ(factory->LockServer(false), S_OK);
+    factory.reset();
+    EXPECT_EQ(canUnload(), S_OK);
+    dlclose(h);
+
+    freeUnusedLibraries();
+    EXPECT_FALSE(isServerLoaded(serverPath_));
+    EXPECT_FALSE(loadedInProcess(serverPath_)) << "the library is still mapped";
+
+    // And it loads again on the next creation.
+    ASSERT_EQ(create(test::kTestClassId, counter), S_OK);
+    EXPECT_TRUE(isServerLoaded(serverPath_));
+}
+
+TEST_F(Activation, FactoryRefusesAggregationAndUnknownInterfaces) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(createInstance(test::kTestClassId, IClassFactory::iid, factory.putVoid()),
+              E_NOINTERFACE);
+    EXPECT_FALSE(factory);
+    ASSERT_EQ(getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()), S_OK);
+    ComPtr<IDispatch> outer;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IDispatch::iid, outer.putVoid()), S_OK);
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->CreateInstance(outer.get(), IDispatch::iid, &object), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(Activation, BrokenRegistrationsFailWithAClearText) {
+    std::ofstream(dir_ / "notes.txt") << "not a library\n";
+    const Guid missing = Guid::fromLiteral("{3BC5CE96-2789-42DF-A990-1C859CAF8514}");
+    struct Case {
+        const char* what;
+        std::string path; // empty: leave the class unregistered
+        HRESULT expected;
+        std::string textHas;
+    };
+    const Case cases[] = {
+        {"unregistered", "", REGDB_E_CLASSNOTREG, "is not registered"},
+        {"missing file", (dir_ / "gone.so").string(), CO_E_DLLNOTFOUND, "does not exist"},
+        {"folder", dir_.string(), CO_E_DLLNOTFOUND, "does not exist"},
+        {"text file", (dir_ / "notes.txt").string(), CO_E_ERRORINDLL, "cannot be loaded"},
+        {"library without entry points", realPath(KAVENTO_COM_LIBRARY), CO_E_ERRORINDLL,
+         "has no DllGetClassObject"},
+        {"relative path", "kavento_test_server.so", REGDB_E_CLASSNOTREG, "not an absolute path"},
+        {"empty path", "-", REGDB_E_CLASSNOTREG, "not an absolute path"},
+        {"server without the class", serverPath_, CLASS_E_CLASSNOTAVAILABLE,
+         "does not provide the class"},
+    };
+    for (const Case& c : cases) {
+        const Guid clsid = c.path.empty() ? missing : kUnservedClass;
+        if (!c.path.empty())
+            registerPath(clsid, c.path == "-" ? "" : c.path);
+        ComPtr<IDispatch> object;
+        EXPECT_EQ(create(clsid, object), c.expected) << c.what;
+        EXPECT_FALSE(object) << c.what;
+        const std::string text = takeErrorText(c.expected);
+        EXPECT_NE(text.find(c.textHas), std::string::npos) << c.what << ": " << text;
+        EXPECT_NE(text.find(clsid.toString()) == std::string::npos &&
+                      text.find(c.path) == std::string::npos,
+                  true)
+            << c.what << ": the text names neither the class nor the file: " << text;
+    }
+    EXPECT_FALSE(isServerLoaded((dir_ / "notes.txt").string()));
+}
+
+TEST_F(Activation, ProgIdsResolveOnlyWhenWellFormedAndRegistered) {
+    Guid clsid;
+    EXPECT_EQ(classIdFromProgId(std::string_view("Kavento.TestCounter"), clsid),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_NE(takeErrorText(REGDB_E_CLASSNOTREG).find("Kavento.TestCounter"), std::string::npos);
+    // A ProgID must not reach other keys of the registry.
+    for (const char* bad :
+         {"", "CLSID\\{2A876625-A534-414A-83FC-E079DDC0827E}", "..\\x", "1abc", "a b"}) {
+        EXPECT_EQ(classIdFromProgId(std::string_view(bad), clsid), CO_E_CLASSSTRING) << bad;
+    }
+    reg::setRegisteringTool(true);
+    ASSERT_EQ(reg::regSetString(reg::HKEY_CLASSES_ROOT, "Kavento.Broken\\CLSID", "", "{nope}"),
+              reg::ERROR_SUCCESS);
+    reg::setRegisteringTool(false);
+    EXPECT_EQ(classIdFromProgId(std::string_view("Kavento.Broken"), clsid), CO_E_CLASSSTRING);
+}
+
+TEST_F(Activation, UnregisteringRemovesTheClassAndItsProgId) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    ASSERT_EQ(callServerEntry(kDllUnregisterServer), S_OK);
+    Guid clsid;
+    EXPECT_EQ(classIdFromProgId(std::string_view(test::kTestProgId), clsid), REGDB_E_CLASSNOTREG);
+    ComPtr<IDispatch> object;
+    EXPECT_EQ(create(test::kTestClassId, object), REGDB_E_CLASSNOTREG);
+    reg::HKey key = 0;
+    EXPECT_EQ(reg::regOpenKeyEx(reg::HKEY_CLASSES_ROOT,
+                                ("CLSID\\" + test::kTestClassId.toString()).c_str(), 0,
+                                reg::KEY_READ, &key),
+              reg::ERROR_FILE_NOT_FOUND);
+    // Unregistering twice is no error.
+    EXPECT_EQ(callServerEntry(kDllUnregisterServer), S_OK);
+}
+
+TEST_F(Activation, RegistrationNeedsARegisteringTool) {
+    void* h = dlopen(serverPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr);
+    const auto fn = reinterpret_cast<DllRegisterServerFunc>(dlsym(h, kDllRegisterServer));
+    ASSERT_NE(fn, nullptr);
+    reg::setRegisteringTool(true);
+    ASSERT_EQ(fn(), S_OK);
+    reg::setRegisteringTool(false);
+    // An ordinary process may read the class but not change it.
+    EXPECT_EQ(fn(), SELFREG_E_CLASS);
+    EXPECT_NE(takeErrorText(SELFREG_E_CLASS).find("access denied"), std::string::npos);
+    dlclose(h);
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/com/guid.h"
+
+// Identity of the small in-process server the activation tests load: one class, a counter
+// with a `Value` property and an `Add(n)` method that returns the new value.
+namespace kavento::com::test {
+
+inline constexpr Guid kTestClassId = Guid::fromLiteral("{2A876625-A534-414A-83FC-E079DDC0827E}");
+inline constexpr const char* kTestProgId = "Kavento.TestCounter";
+
+} // namespace kavento::com::test
