@@ -1,0 +1,211 @@
+#include "platform/shell/start_program.h"
+
+#include "platform/shell/command_line.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kavento::shell {
+
+namespace {
+
+// Messages from the children to the caller through the close-on-exec pipe.
+struct Report {
+    int kind; // kPid or kExecError
+    int value;
+};
+constexpr int kPid = 1;
+constexpr int kForkError = 2;
+constexpr int kExecError = 3;
+
+// Only async-signal-safe calls from here on: the caller may have other threads.
+void sendReport(int fd, int kind, int value) {
+    const Report report{kind, value};
+    [[maybe_unused]] const ssize_t n = ::write(fd, &report, sizeof report);
+}
+
+[[noreturn]] void runDetached(int reportFd, const char* path, char* const* argv) {
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) {
+        sendReport(reportFd, kForkError, errno);
+        ::_exit(1);
+    }
+    if (grandchild > 0) {
+        sendReport(reportFd, kPid, static_cast<int>(grandchild));
+        ::_exit(0);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::sigaction(signal, &standard, nullptr);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (null > 2) {
+            ::close(null);
+        }
+    }
+    // The program gets none of our other descriptors.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        const long limit = ::sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (limit > 0 && limit < 65536 ? limit : 65536); ++fd) {
+            if (fd != reportFd) {
+                ::close(fd);
+            }
+        }
+    }
+    ::execve(path, argv, environ);
+    sendReport(reportFd, kExecError, errno);
+    ::_exit(127);
+}
+
+} // namespace
+
+std::string findProgram(std::string_view name, std::string* error) {
+    auto fail = [&](std::string reason) {
+        if (error != nullptr) {
+            *error = std::move(reason);
+        }
+        return std::string();
+    };
+    if (name.empty()) {
+        return fail("the command is empty");
+    }
+    const auto check = [](const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            return ENOENT;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return EISDIR;
+        }
+        return ::access(path.c_str(), X_OK) == 0 ? 0 : EACCES;
+    };
+    if (name.find('/') != std::string_view::npos) {
+        const std::string path(name);
+        switch (check(path)) {
+        case 0:
+            return path;
+        case ENOENT:
+            return fail("no such program: " + path);
+        case EISDIR:
+            return fail(path + " is not a program file");
+        default:
+            return fail(path + " is not executable");
+        }
+    }
+    const char* searchPath = std::getenv("PATH");
+    const std::string_view folders =
+        searchPath != nullptr ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    std::string notExecutable;
+    std::size_t from = 0;
+    while (from <= folders.size()) {
+        std::size_t end = folders.find(':', from);
+        if (end == std::string_view::npos) {
+            end = folders.size();
+        }
+        std::string folder(folders.substr(from, end - from));
+        from = end + 1;
+        const std::string path =
+            (folder.empty() ? std::string(".") : folder) + "/" + std::string(name);
+        const int status = check(path);
+        if (status == 0) {
+            return path;
+        }
+        if (status == EACCES && notExecutable.empty()) {
+            notExecutable = path;
+        }
+    }
+    if (!notExecutable.empty()) {
+        return fail(notExecutable + " is not executable");
+    }
+    return fail("no program " + std::string(name) + " on the search path");
+}
+
+StartResult startProgram(std::string_view commandLine) {
+    return startProgram(splitCommandLine(commandLine));
+}
+
+StartResult startProgram(const std::vector<std::string>& arguments) {
+    StartResult result;
+    if (arguments.empty() || arguments[0].empty()) {
+        result.error = "the command is empty";
+        return result;
+    }
+    const std::string path = findProgram(arguments[0], &result.error);
+    if (path.empty()) {
+        return result;
+    }
+    // Everything the children need is made before fork.
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        result.error = std::string("cannot start ") + path + ": " + std::strerror(errno);
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        runDetached(pipeFds[1], path.c_str(), argv.data());
+    }
+    const int forkError = errno;
+    ::close(pipeFds[1]);
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        result.error = std::string("cannot start ") + path + ": " + std::strerror(forkError);
+        return result;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The pipe closes when the program is running (exec closed it) or has failed.
+    int failure = 0;
+    Report report{};
+    while (true) {
+        const ssize_t n = ::read(pipeFds[0], &report, sizeof report);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n != static_cast<ssize_t>(sizeof report)) {
+            break;
+        }
+        if (report.kind == kPid) {
+            result.pid = static_cast<pid_t>(report.value);
+        } else {
+            failure = report.value;
+        }
+    }
+    ::close(pipeFds[0]);
+    if (failure != 0 || result.pid <= 0) {
+        result.pid = -1;
+        result.error = std::string("cannot start ") + path + ": " +
+                       std::strerror(failure != 0 ? failure : ECHILD);
+        return result;
+    }
+    result.started = true;
+    return result;
+}
+
+} // namespace kavento::shell

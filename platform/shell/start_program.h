@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace kavento::shell {
+
+struct StartResult {
+    bool started = false;
+    pid_t pid = -1;    // the started program's process, when started
+    std::string error; // why it could not be started
+};
+
+// Finds a program: a name with a slash is taken as it is, any other is looked up on PATH.
+// Returns the path of an executable file, or an empty text with the reason in *error.
+std::string findProgram(std::string_view name, std::string* error);
+
+// Starts a program without waiting for it: split by splitCommandLine, no shell, the first
+// word the program. The child runs detached (its own session, standard streams on
+// /dev/null, not our child, so nothing is left to reap) and the call returns as soon as it
+// is running. A failure to start it (empty command, no such program, not executable, exec
+// failing) is reported.
+StartResult startProgram(std::string_view commandLine);
+
+// The same for a ready list of arguments; arguments[0] names the program.
+StartResult startProgram(const std::vector<std::string>& arguments);
+
+} // namespace kavento::shell

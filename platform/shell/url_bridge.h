@@ -1,0 +1,44 @@
+#pragma once
+
+// The URL bridge: a small DDE server that a program can talk to as to a web browser. It
+// takes "open this address" requests on the topic WWW_OpenURL and hands http and https
+// addresses to the desktop's opener (xdg-open). The registration of the default http
+// handler points the http protocol's registry entries at it.
+
+#include "platform/dde/dde_server.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace kavento::shell {
+
+inline constexpr std::string_view kBridgeService = "KaventoBrowser";
+inline constexpr std::string_view kBridgeTopic = "WWW_OpenURL";
+inline constexpr std::chrono::minutes kBridgeIdleLimit{10};
+inline constexpr std::string_view kOpener = "xdg-open";
+
+inline constexpr std::string_view kHttpCommandKey = "http\\shell\\open\\command";
+inline constexpr std::string_view kHttpApplicationKey = "http\\shell\\open\\ddeexec\\Application";
+inline constexpr std::string_view kHttpTopicKey = "http\\shell\\open\\ddeexec\\Topic";
+
+// The address of a request item: the text before the first ",," (the rest are extras such
+// as a window number).
+std::string_view addressOfItem(std::string_view item);
+
+// Whether an address may go to the opener: an http:// or https:// address (scheme in any
+// case) with a host part and none of the characters an address never holds unencoded
+// (blanks, control characters, " < > \ ^ ` { | }). Otherwise false with the reason.
+bool isWebAddress(std::string_view address, std::string* reason);
+
+// Answers one request: checks the address and starts the opener with it as its only
+// argument.
+dde::Reply openAddress(const std::string& item);
+
+// Writes the default http handler's entries under HKEY_CLASSES_ROOT where they are missing,
+// as a registering tool: the command line that starts the bridge at bridgePath, the
+// bridge's service name and topic. Returns 0, or 1 with the reason; report lists what was
+// written and what was kept.
+int registerHttpHandler(const std::string& bridgePath, std::string* report);
+
+} // namespace kavento::shell

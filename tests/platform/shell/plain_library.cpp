@@ -1,0 +1,4 @@
+// A shared object that is not an in-process server: it has no registration entry points.
+extern "C" int kaventoPlainLibraryAnswer() {
+    return 42;
+}

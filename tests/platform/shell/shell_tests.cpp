@@ -1,0 +1,465 @@
+#include "platform/dde/dde_client.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/command_line.h"
+#include "platform/shell/start_program.h"
+#include "platform/shell/url_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace kavento;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+// Waits (bounded) for something that another process does.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::seconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output; // standard output and error together
+};
+
+// Runs a program as our child and waits for it.
+ToolRun runTool(const std::vector<std::string>& arguments) {
+    int pipeFds[2];
+    EXPECT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ToolRun run;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string realPath(const char* path) {
+    return std::filesystem::canonical(path).string();
+}
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kavento-shell-test-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        oldPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+        registryPath_ = folder_ + "/registry";
+        ::setenv("KAVENTO_REGISTRY", registryPath_.c_str(), 1);
+        ::setenv("KAVENTO_DDE_DIR", (folder_ + "/dde").c_str(), 1);
+        registry::setRegisteringTool(false);
+    }
+    void TearDown() override {
+        ::setenv("PATH", oldPath_.c_str(), 1);
+        std::filesystem::remove_all(folder_);
+    }
+    // Puts a folder of stand-in programs first on PATH.
+    std::string addStandInFolder() {
+        const std::string bin = folder_ + "/bin";
+        std::filesystem::create_directories(bin);
+        ::setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
+        return bin;
+    }
+
+    std::string folder_;
+    std::string oldPath_;
+    std::string registryPath_;
+};
+
+// ---- Command lines ----
+
+TEST(SplitCommandLine, FollowsTheRulesOfTheOriginalPlatform) {
+    using Words = std::vector<std::string>;
+    const std::vector<std::pair<std::string, Words>> cases = {
+        {"", {}},
+        {"  \t ", {}},
+        {"\"/abs/path/kavento-url-bridge\"", {"/abs/path/kavento-url-bridge"}},
+        {"prog a  b\tc", {"prog", "a", "b", "c"}},
+        {"  prog  ", {"prog"}},
+        {"prog \"a b\" c", {"prog", "a b", "c"}},
+        {"prog a\"b c\"d", {"prog", "ab cd"}},
+        {"prog \"\"", {"prog", ""}},
+        {"prog \"unterminated arg", {"prog", "unterminated arg"}},
+        {R"(prog a\\b c\d)", {"prog", R"(a\\b)", R"(c\d)"}}, // backslashes stay
+        {R"(prog a\"b)", {"prog", R"(a"b)"}},                // 1 backslash: literal quote
+        {R"(prog a\\"b c")", {"prog", R"(a\b c)"}},          // 2: one backslash, quote groups
+        {R"(prog a\\\"b)", {"prog", R"(a\"b)"}},             // 3: one backslash, literal quote
+        {R"(prog a\\\\"b")", {"prog", R"(a\\b)"}},           // 4: two backslashes, groups
+        {R"(prog "a""b" c)", {"prog", R"(a"b)", "c"}},       // "" inside quotes
+        {R"(prog "a\"b")", {"prog", R"(a"b)"}},
+        {R"(prog "C:\dir\\")", {"prog", R"(C:\dir\)"}},
+        // The program: a path whose backslashes and quotes are taken as they are.
+        {R"("C:\Program Files\b.exe" -new "x")", {R"(C:\Program Files\b.exe)", "-new", "x"}},
+        {R"(C:\dir\b.exe\"x y)", {R"(C:\dir\b.exe\"x)", "y"}},
+        {R"("/no close)", {"/no close"}},
+        // No shell: nothing is expanded, substituted or redirected.
+        {"prog $HOME *.txt `id` ; rm -rf / | cat > out",
+         {"prog", "$HOME", "*.txt", "`id`", ";", "rm", "-rf", "/", "|", "cat", ">", "out"}},
+    };
+    for (const auto& [line, words] : cases) {
+        EXPECT_EQ(shell::splitCommandLine(line), words) << "command line: " << line;
+    }
+}
+
+// ---- Starting programs ----
+
+class StartProgramTest : public TempFolder {};
+
+TEST_F(StartProgramTest, StartsADetachedChildAndReturnsWhileItRuns) {
+    const std::string pidFile = folder_ + "/pid";
+    const shell::StartResult result =
+        shell::startProgram("/bin/sh -c \"echo $$ > '" + pidFile + "'; exec sleep 30\"");
+    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_GT(result.pid, 0);
+    ASSERT_TRUE(eventually([&] { return readText(pidFile) == std::to_string(result.pid) + "\n"; }))
+        << readText(pidFile);
+    // It still runs (the call did not wait for it), in a session of its own, not as our
+    // child (nothing left for us to reap), with its standard input on /dev/null.
+    EXPECT_EQ(::kill(result.pid, 0), 0);
+    EXPECT_NE(::getsid(result.pid), ::getsid(0));
+    const std::string stat = readText("/proc/" + std::to_string(result.pid) + "/stat");
+    const std::string afterName = stat.substr(stat.rfind(')') + 2);
+    const int parent = std::stoi(afterName.substr(2));
+    EXPECT_NE(parent, ::getpid());
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(result.pid) + "/fd/0"),
+              "/dev/null");
+    ::kill(result.pid, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1); // no child of ours at all
+}
+
+TEST_F(StartProgramTest, FindsTheProgramOnPathAndPassesWordsUnchanged) {
+    const std::string bin = addStandInFolder();
+    const std::string out = folder_ + "/args";
+    writeText(bin + "/kv-record-args", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + out + "'\n", 0755);
+    const shell::StartResult result = shell::startProgram(R"(kv-record-args "a b" c\"d $HOME "")");
+    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(eventually([&] { return !readText(out).empty(); }));
+    EXPECT_EQ(readText(out), "a b|c\"d|$HOME||");
+}
+
+TEST_F(StartProgramTest, ReportsWhyAProgramCannotStart) {
+    const std::string bin = addStandInFolder();
+    writeText(bin + "/kv-not-executable", "#!/bin/sh\n", 0644);
+    writeText(folder_ + "/garbage", std::string("\x01\x02\x03 not a program", 19), 0755);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "empty"},
+        {"   ", "empty"},
+        {"\"\" arg", "empty"},
+        {"/nonexistent/program", "no such program"},
+        {"kv-no-such-program", "search path"},
+        {"kv-not-executable", "not executable"},
+        {folder_, "not a program file"},
+        {folder_ + "/garbage", "Exec format error"}, // only exec itself can tell
+    };
+    for (const auto& [line, reason] : cases) {
+        SCOPED_TRACE(line);
+        const shell::StartResult result = shell::startProgram(line);
+        EXPECT_FALSE(result.started);
+        EXPECT_EQ(result.pid, -1);
+        EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+    }
+}
+
+// ---- regsvr ----
+
+class RegsvrTest : public TempFolder {
+protected:
+    static constexpr const char* kClassKey = "CLSID\\{0B5E1D37-6E2C-4E0A-9A43-2F1C9D6A7B10}";
+};
+
+TEST_F(RegsvrTest, RegistersAndUnregistersAServerAsARegisteringTool) {
+    ToolRun run = runTool({REGSVR_PATH, TEST_SERVER_PATH});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("DllRegisterServer"), std::string::npos);
+
+    using namespace registry;
+    std::string text;
+    ASSERT_EQ(
+        regGetString(HKEY_CLASSES_ROOT, std::string(kClassKey) + "\\InprocServer32", "", &text),
+        ERROR_SUCCESS);
+    EXPECT_EQ(text, realPath(TEST_SERVER_PATH));
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "kavento.testserver\\clsid", "", &text),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text, "{0B5E1D37-6E2C-4E0A-9A43-2F1C9D6A7B10}");
+    // Written by a registering tool: this ordinary process may read but not change them.
+    HKey key = 0;
+    EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, kClassKey, 0, 0x000F0063, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(regDeleteTree(HKEY_CLASSES_ROOT, "Kavento.TestServer"), ERROR_ACCESS_DENIED);
+
+    // Registering again changes nothing; unregistering removes the entries.
+    const std::string before = readText(registryPath_);
+    ASSERT_EQ(runTool({REGSVR_PATH, TEST_SERVER_PATH}).exitCode, 0);
+    EXPECT_EQ(readText(registryPath_), before);
+    run = runTool({REGSVR_PATH, "-u", TEST_SERVER_PATH});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, kClassKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, "Kavento.TestServer", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegsvrTest, FailsClearlyOnFilesThatAreNoWorkingServer) {
+    writeText(folder_ + "/notes.ocx", "just text\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{REGSVR_PATH, folder_ + "/missing.ocx"}, 1, "cannot find " + folder_ + "/missing.ocx"},
+        {{REGSVR_PATH, folder_}, 1, "is not a file"},
+        {{REGSVR_PATH, folder_ + "/notes.ocx"}, 1, "is not a loadable shared object"},
+        {{REGSVR_PATH, PLAIN_LIBRARY_PATH}, 1, "has no DllRegisterServer"},
+        {{REGSVR_PATH, "-u", PLAIN_LIBRARY_PATH}, 1, "has no DllUnregisterServer"},
+        {{REGSVR_PATH, FAILING_SERVER_PATH}, 1, "failed with HRESULT 0x80040201"},
+        {{REGSVR_PATH}, 2, "usage"},
+        {{REGSVR_PATH, "-x", TEST_SERVER_PATH}, 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(registryPath_)); // nothing was written
+
+    // A damaged registry is reported and left alone.
+    writeText(registryPath_, "[HKEY_CLASSES_ROOT\\x]\nbroken line\n");
+    const ToolRun run = runTool({REGSVR_PATH, TEST_SERVER_PATH});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find(registryPath_ + " is damaged at line 2"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readText(registryPath_), "[HKEY_CLASSES_ROOT\\x]\nbroken line\n");
+}
+
+// ---- The URL bridge and the http handler ----
+
+TEST(UrlBridgeAddresses, OnlyPlainHttpAndHttpsAddressesPass) {
+    EXPECT_EQ(shell::addressOfItem("http://a.org/x,,-1"), "http://a.org/x");
+    EXPECT_EQ(shell::addressOfItem("http://a.org/x"), "http://a.org/x");
+    EXPECT_EQ(shell::addressOfItem("http://a.org/a,b,,-1,,0"), "http://a.org/a,b");
+    for (const char* good : {"http://example.org/traffic/bus/index.asp", "HTTPS://Example.org",
+                             "hTTp://example.org:8080/a?b=c&d=e#f", "http://[::1]/x",
+                             "https://例子.测试/路径", "http://example.org/$(id);x"}) {
+        EXPECT_TRUE(shell::isWebAddress(good, nullptr)) << good;
+    }
+    for (const char* bad :
+         {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "http:", "http://",
+          "http:///etc/passwd", "httpx://a.org", "mailto:a@b.org", " http://a.org",
+          "http://a.org/a b", "http://a.org/\n", "http://a.org/\x7f", "http://a.org/\"x",
+          "http://a.org/`id`", "http://a.org/x|y", "http://a.org/${IFS}", "http://a.org\\x"}) {
+        std::string reason;
+        EXPECT_FALSE(shell::isWebAddress(bad, &reason)) << bad;
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+class UrlBridgeTest : public TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        record_ = folder_ + "/opened";
+        const std::string bin = addStandInFolder();
+        // The desktop's opener, standing in: records how many arguments it got and the first.
+        writeText(bin + "/xdg-open",
+                  "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + record_ + "'\n", 0755);
+    }
+    void TearDown() override {
+        if (bridgePid_ > 0) {
+            ::kill(bridgePid_, SIGTERM);
+        }
+        TempFolder::TearDown();
+    }
+
+    std::string record_;
+    pid_t bridgePid_ = -1;
+};
+
+TEST_F(UrlBridgeTest, RegistersTheHandlerWhereMissingAndKeepsAUsersChoice) {
+    using namespace registry;
+    ToolRun run = runTool({URL_BRIDGE_PATH, "register"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string text;
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "", &text),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text, "\"" + realPath(URL_BRIDGE_PATH) + "\"");
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\ddeexec\\Application", "", &text),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text, "KaventoBrowser");
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\ddeexec\\Topic", "", &text),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text, "WWW_OpenURL");
+    HKey key = 0;
+    EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, KEY_SET_VALUE, &key),
+              ERROR_ACCESS_DENIED);
+    // A second run keeps everything.
+    const std::string before = readText(registryPath_);
+    run = runTool({URL_BRIDGE_PATH, "register"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(readText(registryPath_), before);
+
+    // A user's own browser command is kept; the missing entries are added.
+    writeText(registryPath_,
+              "[HKEY_CLASSES_ROOT\\HTTP\\Shell\\Open\\Command]\n@=sz:\"\\\"/opt/web/b\\\" %1\"\n");
+    run = runTool({URL_BRIDGE_PATH, "register"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "", &text),
+              ERROR_SUCCESS);
+    EXPECT_EQ(text, "\"/opt/web/b\" %1");
+    EXPECT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\ddeexec\\Topic", "", &text),
+              ERROR_SUCCESS);
+
+    // A damaged registry is reported and left as it is.
+    writeText(registryPath_, "[HKEY_CLASSES_ROOT\\http]\n@=sz:\"bad \\q escape\"\n");
+    run = runTool({URL_BRIDGE_PATH, "register"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find(registryPath_ + " is damaged at line 2"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readText(registryPath_), "[HKEY_CLASSES_ROOT\\http]\n@=sz:\"bad \\q escape\"\n");
+}
+
+TEST_F(UrlBridgeTest, OpensWebAddressesRequestedLikeTheBrowserLauncherDoes) {
+    using namespace registry;
+    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register"}).exitCode, 0);
+    std::string command;
+    std::string application;
+    std::string topic;
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "", &command), 0);
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\ddeexec\\Application", "",
+                           &application),
+              0);
+    ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\ddeexec\\Topic", "", &topic), 0);
+    std::transform(application.begin(), application.end(), application.begin(), ::toupper);
+
+    // Nothing serves yet; the registered command starts the bridge.
+    dde::Conversation conversation;
+    EXPECT_EQ(conversation.initiate(application, topic).status, dde::Status::NoAnswer);
+    const shell::StartResult started = shell::startProgram(command);
+    ASSERT_TRUE(started.started) << started.error;
+    bridgePid_ = started.pid;
+    ASSERT_TRUE(eventually([&] { return conversation.initiate(application, topic).ok(); }));
+
+    const std::string marker = folder_ + "/marker";
+    const std::vector<std::string> refused = {
+        "file:///etc/passwd,,-1",
+        "javascript:alert(document.cookie),,-1",
+        "http://example.org/ && touch " + marker + ",,-1",
+        "http://example.org/x\ntouch " + marker + ",,-1",
+        "http://example.org/`touch${IFS}" + marker + "`,,-1",
+    };
+    for (const std::string& item : refused) {
+        const dde::Result reply = conversation.request(item);
+        EXPECT_EQ(reply.status, dde::Status::Refused) << item;
+    }
+    const std::vector<std::string> accepted = {
+        "http://example.org/traffic/bus/index.asp,,-1", "HTTPS://example.org/a?b=1&c=2",
+        "http://example.org/$(touch$IFS" + marker + "),,-1", // one plain argument, no shell
+    };
+    for (const std::string& item : accepted) {
+        const dde::Result reply = conversation.request(item);
+        EXPECT_EQ(reply.status, dde::Status::Ok) << item << ": " << reply.detail;
+    }
+    ASSERT_TRUE(eventually([&] {
+        const std::string text = readText(record_);
+        return std::count(text.begin(), text.end(), '\n') >= 3;
+    }));
+    std::string opened = readText(record_);
+    std::vector<std::string> lines;
+    std::istringstream stream(opened);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end()); // the openers run side by side
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "1|HTTPS://example.org/a?b=1&c=2",
+                         "1|http://example.org/$(touch$IFS" + marker + ")",
+                         "1|http://example.org/traffic/bus/index.asp",
+                     }));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    // Starting it again while it serves leaves the running one alone.
+    const ToolRun second = runTool({URL_BRIDGE_PATH});
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    ASSERT_TRUE(conversation.initiate(application, topic).ok());
+    EXPECT_TRUE(conversation.request("http://example.org/again").ok());
+}
+
+TEST_F(UrlBridgeTest, EndsByItselfAfterItsIdleTime) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(URL_BRIDGE_PATH, URL_BRIDGE_PATH, "--idle-timeout", "1", nullptr);
+        ::_exit(127);
+    }
+    dde::Conversation conversation;
+    EXPECT_TRUE(
+        eventually([&] { return conversation.initiate("KaventoBrowser", "WWW_OpenURL").ok(); }));
+    conversation.terminate();
+    int status = 0;
+    const bool ended = eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Its socket is gone with it.
+    EXPECT_EQ(conversation.initiate("KaventoBrowser", "WWW_OpenURL").status, dde::Status::NoAnswer);
+    EXPECT_EQ(runTool({URL_BRIDGE_PATH, "--idle-timeout", "soon"}).exitCode, 2);
+}
+
+} // namespace
