@@ -1,0 +1,570 @@
+#include "cli/busq_app.h"
+
+#include "cli/display_width.h"
+#include "cli/utf8.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace kavento::cli {
+
+using query::FormState;
+using query::ResultList;
+using query::ResultRow;
+using query::StopBox;
+using query::TextList;
+
+namespace {
+
+constexpr std::string_view kUsage =
+    R"(usage: busq [--tsv] [COMMAND ARGUMENT...]
+       busq --help
+
+Answers questions about the built-in bus network with the procedures of the Kavento window.
+
+Commands:
+  lines                  the full line list
+  line TEXT              line lookup: the first line whose name begins with TEXT
+  stop TEXT              stop lookup: every line whose stop sequence contains TEXT
+  transfer START DEST    transfer search (sets both stop boxes, then presses the button)
+  complete TEXT          the completion list of the start box after its text becomes TEXT
+  stations               the stop list
+
+Without a command busq reads a session from standard input: one command per line, the command
+word and its arguments separated by TAB, each escaped as in the --tsv output. State is kept
+between commands as in the window (the boxes' texts and lists, the result list, the working
+lists of the last transfer search). Every answer ends with a line "end". A session also knows:
+  type BOX TEXT          the user types TEXT into BOX (start, stop, station or line); the box's
+                         change handler runs and its list is printed
+  pick BOX TEXT          the user picks TEXT from BOX's list: the text is set, nothing runs
+  press BUTTON           presses line, station or pass (the transfer search) with the texts
+                         the boxes hold
+  click ROW              selects row ROW of the result list (counted from 1; 0 for none) and
+                         clicks it; prints the list's tooltip
+  rows                   the result list as it stands
+  entries BOX            BOX's list as it stands
+A refused session command is reported on standard error and answered with "end" alone; the
+session then exits with status 1 at the end of its input. A blank line gets an empty answer.
+
+Options:
+  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r:
+             row TEXT ICON SMALLICON SUBITEM   a row of the result list (icons 1 or 2)
+             selected ROW NAME                 line lookup: the selected row (from 1), its name
+             tooltip TEXT                      the result list's tooltip
+             message TEXT                      a message box
+             entry TEXT                        an entry of a stop box's list, empty ones too
+             station INDEX NAME                the stop list
+           Without --tsv the answer is laid out for reading; control characters are shown as
+           \t, \n, \r or \xHH there.
+  --help   this text
+
+Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
+Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage.
+)";
+
+enum class Escaping { tsv, human };
+
+void appendEscaped(std::string& out, std::u16string_view text, Escaping escaping) {
+    std::size_t plain = 0;
+    const auto flush = [&](std::size_t upTo) { appendUtf8(out, text.substr(plain, upTo - plain)); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const char* escape = nullptr;
+        switch (c) {
+        case u'\\':
+            escape = "\\\\";
+            break;
+        case u'\t':
+            escape = "\\t";
+            break;
+        case u'\n':
+            escape = "\\n";
+            break;
+        case u'\r':
+            escape = "\\r";
+            break;
+        default:
+            break;
+        }
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        if (escape == nullptr && !(escaping == Escaping::human && control)) {
+            continue;
+        }
+        flush(i);
+        plain = i + 1;
+        if (escape != nullptr) {
+            out.append(escape);
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out.append("\\x");
+            out.push_back(kHex[(c >> 4) & 0xF]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    flush(text.size());
+}
+
+// The text as the human format shows it, to measure it.
+std::u16string shownText(std::u16string_view text) {
+    std::string bytes;
+    appendEscaped(bytes, text, Escaping::human);
+    return utf16FromUtf8(bytes);
+}
+
+std::optional<StopBox> boxNamed(std::u16string_view word) {
+    if (word == u"start") {
+        return StopBox::cmbStart;
+    }
+    if (word == u"stop") {
+        return StopBox::cmbStop;
+    }
+    if (word == u"station") {
+        return StopBox::cmbStation;
+    }
+    return std::nullopt;
+}
+
+// Writes records in one of the two formats.
+class Writer {
+public:
+    Writer(OutputFormat format, std::string& out)
+        : format_(format)
+        , out_(out) {}
+
+    bool tsv() const { return format_ == OutputFormat::tsv; }
+
+    void rows(const ResultList& rows) {
+        if (tsv()) {
+            for (const ResultRow& row : rows) {
+                out_.append("row\t");
+                appendEscaped(out_, row.text, Escaping::tsv);
+                out_.append("\t" + std::to_string(row.icon) + "\t" + std::to_string(row.smallIcon) +
+                            "\t");
+                appendEscaped(out_, row.subItem, Escaping::tsv);
+                out_.push_back('\n');
+            }
+            return;
+        }
+        if (rows.empty()) {
+            out_.append("(no rows)\n");
+            return;
+        }
+        std::size_t width = 0;
+        for (const ResultRow& row : rows) {
+            width = std::max(width, displayWidth(shownText(row.text)));
+        }
+        for (const ResultRow& row : rows) {
+            appendEscaped(out_, row.text, Escaping::human);
+            out_.append(width - displayWidth(shownText(row.text)) + 2, ' ');
+            appendEscaped(out_, row.subItem, Escaping::human);
+            out_.push_back('\n');
+        }
+    }
+
+    void selected(int row, std::u16string_view name) {
+        if (tsv()) {
+            out_.append("selected\t" + std::to_string(row) + "\t");
+            appendEscaped(out_, name, Escaping::tsv);
+        } else {
+            out_.append("selected  " + std::to_string(row) + "  ");
+            appendEscaped(out_, name, Escaping::human);
+        }
+        out_.push_back('\n');
+    }
+
+    void labelled(std::string_view kind, std::u16string_view text) {
+        out_.append(kind);
+        if (tsv()) {
+            out_.push_back('\t');
+            appendEscaped(out_, text, Escaping::tsv);
+        } else {
+            out_.append(10 - kind.size(), ' ');
+            appendEscaped(out_, text, Escaping::human);
+        }
+        out_.push_back('\n');
+    }
+
+    void entries(const TextList& entries) {
+        if (!tsv() && entries.empty()) {
+            out_.append("(no entries)\n");
+        }
+        for (const std::u16string& entry : entries) {
+            if (tsv()) {
+                out_.append("entry\t");
+                appendEscaped(out_, entry, Escaping::tsv);
+            } else if (entry.empty()) {
+                out_.append("(empty)");
+            } else {
+                appendEscaped(out_, entry, Escaping::human);
+            }
+            out_.push_back('\n');
+        }
+    }
+
+    void stations(const data::RouteTable& table) {
+        const std::size_t digits = std::to_string(data::kStationCount - 1).size();
+        for (int k = 0; k < data::kStationCount; ++k) {
+            const std::string index = std::to_string(k);
+            if (tsv()) {
+                out_.append("station\t" + index + "\t");
+                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)], Escaping::tsv);
+            } else {
+                out_.append(digits - index.size(), ' ');
+                out_.append(index + "  ");
+                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)],
+                              Escaping::human);
+            }
+            out_.push_back('\n');
+        }
+    }
+
+    // A remark for people; scripts get none.
+    void note(std::string_view text) {
+        if (!tsv()) {
+            out_.append(text);
+            out_.push_back('\n');
+        }
+    }
+
+private:
+    OutputFormat format_;
+    std::string& out_;
+};
+
+} // namespace
+
+// Notes what a command did to the window: whether the result list was rewritten, which messages
+// were shown.
+class Busq::Tracker : public query::FormStateObserver {
+public:
+    void start() {
+        rowsRewritten = false;
+        messages.clear();
+    }
+    void view1RowsReset() override { rowsRewritten = true; }
+    void view1RowsAppended(std::size_t, std::size_t) override { rowsRewritten = true; }
+    void messageShown(std::u16string_view text, std::u16string_view) override {
+        messages.emplace_back(text);
+    }
+
+    bool rowsRewritten = false;
+    std::vector<std::u16string> messages;
+};
+
+std::string_view usageText() {
+    return kUsage;
+}
+
+Busq::Busq(OutputFormat format)
+    : table_(std::make_unique<data::RouteTable>())
+    , tracker_(std::make_unique<Tracker>())
+    , format_(format) {
+    // What the window's load does: the route table, then the line list.
+    data::loadroutes(*table_);
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_);
+    state_.setObserver(tracker_.get());
+    engine_->addDate();
+}
+
+Busq::~Busq() {
+    state_.setObserver(nullptr);
+}
+
+bool Busq::isSessionOnly(std::u16string_view word) {
+    return word == u"type" || word == u"pick" || word == u"press" || word == u"click" ||
+           word == u"rows" || word == u"entries";
+}
+
+std::optional<std::string> Busq::run(std::span<const std::u16string> words, std::string& out) {
+    if (words.empty()) {
+        return std::string("no command");
+    }
+    const std::u16string_view command = words[0];
+    const std::size_t arguments = words.size() - 1;
+    const auto expect = [&](std::size_t count) -> std::optional<std::string> {
+        if (arguments == count) {
+            return std::nullopt;
+        }
+        return "'" + utf8FromUtf16(command) + "' takes " + std::to_string(count) + " argument" +
+               (count == 1 ? "" : "s") + ", not " + std::to_string(arguments);
+    };
+    Writer writer(format_, out);
+    tracker_->start();
+
+    const auto lineLookup = [&] {
+        engine_->cmdLine_Click();
+        if (!tracker_->messages.empty()) {
+            for (const std::u16string& message : tracker_->messages) {
+                writer.labelled("message", message);
+            }
+            return;
+        }
+        const int row = state_.view1SelectedRow();
+        writer.selected(row + 1, state_.View1()[static_cast<std::size_t>(row)].text);
+        writer.labelled("tooltip", state_.view1ToolTip());
+    };
+    const auto transferSearch = [&] {
+        engine_->cmdPass_Click();
+        // A search that found nothing says so in its message; an empty list adds nothing.
+        if (tracker_->rowsRewritten && (!state_.View1().empty() || tracker_->messages.empty())) {
+            writer.rows(state_.View1());
+        }
+        for (const std::u16string& message : tracker_->messages) {
+            writer.labelled("message", message);
+        }
+        if (!tracker_->rowsRewritten && tracker_->messages.empty()) {
+            writer.note("(no search: the start or the destination is empty or shows its initial "
+                        "text)");
+        }
+    };
+    const auto typeInto = [&](StopBox box, std::u16string_view text) {
+        state_.setEditTextByUser(box, text);
+        engine_->stopBoxChanged(box);
+    };
+
+    if (command == u"lines") {
+        if (auto error = expect(0)) {
+            return error;
+        }
+        engine_->addDate();
+        writer.rows(state_.View1());
+    } else if (command == u"line") {
+        if (auto error = expect(1)) {
+            return error;
+        }
+        state_.setTxtLineByUser(words[1]);
+        lineLookup();
+    } else if (command == u"stop") {
+        if (auto error = expect(1)) {
+            return error;
+        }
+        typeInto(StopBox::cmbStation, words[1]);
+        engine_->cmdStation_Click();
+        writer.rows(state_.View1());
+    } else if (command == u"transfer") {
+        if (auto error = expect(2)) {
+            return error;
+        }
+        typeInto(StopBox::cmbStart, words[1]);
+        typeInto(StopBox::cmbStop, words[2]);
+        transferSearch();
+    } else if (command == u"complete") {
+        if (auto error = expect(1)) {
+            return error;
+        }
+        typeInto(StopBox::cmbStart, words[1]);
+        writer.entries(state_.box(StopBox::cmbStart).entries);
+    } else if (command == u"stations") {
+        if (auto error = expect(0)) {
+            return error;
+        }
+        writer.stations(*table_);
+    } else if (command == u"type" || command == u"pick") {
+        if (auto error = expect(2)) {
+            return error;
+        }
+        if (words[1] == u"line") {
+            state_.setTxtLineByUser(words[2]);
+            return std::nullopt;
+        }
+        const std::optional<StopBox> box = boxNamed(words[1]);
+        if (!box) {
+            return "unknown box '" + utf8FromUtf16(words[1]) + "' (start, stop, station, line)";
+        }
+        if (command == u"pick") {
+            state_.setEditTextByUser(*box, words[2]);
+        } else {
+            typeInto(*box, words[2]);
+            writer.entries(state_.box(*box).entries);
+        }
+    } else if (command == u"press") {
+        if (auto error = expect(1)) {
+            return error;
+        }
+        if (words[1] == u"line") {
+            lineLookup();
+        } else if (words[1] == u"station") {
+            engine_->cmdStation_Click();
+            writer.rows(state_.View1());
+        } else if (words[1] == u"pass") {
+            transferSearch();
+        } else {
+            return "unknown button '" + utf8FromUtf16(words[1]) + "' (line, station, pass)";
+        }
+    } else if (command == u"click") {
+        if (auto error = expect(1)) {
+            return error;
+        }
+        const std::u16string_view number = words[1];
+        std::int64_t row = 0;
+        const bool digits = !number.empty() && number.size() <= 12 &&
+                            std::all_of(number.begin(), number.end(),
+                                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
+        if (!digits) {
+            return "'click' takes a row number, counted from 1 (0 for none)";
+        }
+        for (const char16_t c : number) {
+            row = row * 10 + (c - u'0');
+        }
+        // A row past the end selects nothing, as a click below the last row does.
+        state_.setView1SelectionByUser(row >= 1 && static_cast<std::size_t>(row) <=
+                                                       state_.View1().size()
+                                           ? static_cast<int>(row - 1)
+                                           : -1);
+        engine_->View1_Click();
+        writer.labelled("tooltip", state_.view1ToolTip());
+    } else if (command == u"rows") {
+        if (auto error = expect(0)) {
+            return error;
+        }
+        writer.rows(state_.View1());
+    } else if (command == u"entries") {
+        if (auto error = expect(1)) {
+            return error;
+        }
+        const std::optional<StopBox> box = boxNamed(words[1]);
+        if (!box) {
+            return "unknown box '" + utf8FromUtf16(words[1]) + "' (start, stop, station)";
+        }
+        writer.entries(state_.box(*box).entries);
+    } else {
+        return "unknown command '" + utf8FromUtf16(command) + "'";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> unescapeField(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out.push_back(field[i]);
+            continue;
+        }
+        if (++i == field.size()) {
+            return std::nullopt;
+        }
+        switch (field[i]) {
+        case '\\':
+            out.push_back('\\');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+int Busq::session(std::istream& in, std::FILE* out, std::FILE* err) {
+    int status = 0;
+    std::string line;
+    std::string answer;
+    std::vector<std::u16string> words;
+    std::uint64_t number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        // Tolerate CRLF input; a CR that belongs to a text is written \r.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        answer.clear();
+        words.clear();
+        std::optional<std::string> error;
+        if (!line.empty()) {
+            std::size_t begin = 0;
+            while (true) {
+                const std::size_t tab = line.find('\t', begin);
+                const std::string_view field = std::string_view(line).substr(
+                    begin, tab == std::string::npos ? std::string::npos : tab - begin);
+                const std::optional<std::string> bytes = unescapeField(field);
+                if (!bytes) {
+                    error = "bad escape in field " + std::to_string(words.size() + 1) +
+                            " (only \\\\, \\t, \\n and \\r)";
+                    break;
+                }
+                words.push_back(utf16FromUtf8(*bytes));
+                if (tab == std::string::npos) {
+                    break;
+                }
+                begin = tab + 1;
+            }
+            if (!error) {
+                error = run(words, answer);
+            }
+        }
+        if (error) {
+            answer.clear();
+            std::fprintf(err, "busq: line %llu: %s\n", static_cast<unsigned long long>(number),
+                         error->c_str());
+            std::fflush(err);
+            status = 1;
+        }
+        answer.append("end\n");
+        if (std::fwrite(answer.data(), 1, answer.size(), out) != answer.size() ||
+            std::fflush(out) != 0) {
+            return 1;
+        }
+    }
+    return status;
+}
+
+int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE* err) {
+    const auto usageError = [err](const std::string& why) {
+        std::fprintf(err, "busq: %s\n\n%.*s", why.c_str(), static_cast<int>(kUsage.size()),
+                     kUsage.data());
+        return 2;
+    };
+    OutputFormat format = OutputFormat::human;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fwrite(kUsage.data(), 1, kUsage.size(), out);
+            return std::fflush(out) == 0 ? 0 : 1;
+        }
+        if (arg == "--tsv") {
+            format = OutputFormat::tsv;
+        } else if (arg == "--") {
+            ++i;
+            break;
+        } else if (arg.starts_with("-")) {
+            return usageError("unknown option '" + utf8FromUtf16(utf16FromUtf8(arg)) + "'");
+        } else {
+            break;
+        }
+    }
+    std::vector<std::u16string> words;
+    for (; i < argc; ++i) {
+        words.push_back(utf16FromUtf8(argv[i]));
+    }
+    if (!words.empty() && Busq::isSessionOnly(words[0])) {
+        return usageError("'" + utf8FromUtf16(words[0]) + "' is a session command");
+    }
+
+    Busq busq(format);
+    if (words.empty()) {
+        return busq.session(in, out, err);
+    }
+    std::string answer;
+    if (const std::optional<std::string> error = busq.run(words, answer)) {
+        return usageError(*error);
+    }
+    if (std::fwrite(answer.data(), 1, answer.size(), out) != answer.size() ||
+        std::fflush(out) != 0) {
+        std::fprintf(err, "busq: cannot write the answer\n");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kavento::cli

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kavento::cli {
+
+// UTF-8 from the outside world to the UTF-16 of the engine. Every byte sequence gets a text: each
+// maximal invalid piece (a stray byte, a cut sequence, an encoded surrogate, an overlong form)
+// becomes one U+FFFD.
+std::u16string utf16FromUtf8(std::string_view bytes);
+
+// UTF-16 to UTF-8 for output; a lone surrogate is written as U+FFFD.
+void appendUtf8(std::string& out, std::u16string_view text);
+std::string utf8FromUtf16(std::u16string_view text);
+
+} // namespace kavento::cli
