@@ -1,0 +1,68 @@
+#include "platform/com/picture.h"
+
+#include <cmath>
+
+#include "platform/com/dispatch_object.h"
+
+namespace kavento::com {
+
+namespace {
+
+// Pixels -> HIMETRIC at the image's resolution (96 dpi when it has none).
+std::int32_t himetric(int pixels, int dotsPerMeter) {
+    const double dpm = dotsPerMeter > 0 ? dotsPerMeter : 96 / 0.0254;
+    return static_cast<std::int32_t>(std::lround(pixels / dpm * 100000.0));
+}
+
+class Picture final : public DispatchObject<IPicture> {
+public:
+    explicit Picture(QImage image)
+        : image_(std::move(image)) {
+        addMember(DispatchMember::getter(u"Type", DISPID_PICT_TYPE, [](Variant& r) {
+            r = std::int16_t{1};
+            return S_OK;
+        }));
+        addMember(DispatchMember::getter(u"Width", DISPID_PICT_WIDTH, [this](Variant& r) {
+            r = himetric(image_.width(), image_.dotsPerMeterX());
+            return S_OK;
+        }));
+        addMember(DispatchMember::getter(u"Height", DISPID_PICT_HEIGHT, [this](Variant& r) {
+            r = himetric(image_.height(), image_.dotsPerMeterY());
+            return S_OK;
+        }));
+    }
+
+    QImage image() const override { return image_; }
+
+private:
+    const QImage image_;
+};
+
+} // namespace
+
+ComPtr<IPicture> makePicture(const QImage& image) {
+    if (image.isNull())
+        return {};
+    return makeObject<Picture>(image);
+}
+
+HRESULT pictureFromVariant(const Variant& value, ComPtr<IPicture>& picture) {
+    picture.reset();
+    if (value.isEmpty())
+        return S_OK;
+    ComPtr<IUnknown> object;
+    if (FAILED(value.toUnknown(object)))
+        return DISP_E_TYPEMISMATCH;
+    if (!object)
+        return S_OK;
+    return FAILED(object.as(picture)) ? DISP_E_TYPEMISMATCH : S_OK;
+}
+
+QImage imageOf(const Variant& value) {
+    ComPtr<IPicture> picture;
+    if (FAILED(pictureFromVariant(value, picture)) || !picture)
+        return QImage();
+    return picture->image();
+}
+
+} // namespace kavento::com
