@@ -15,7 +15,8 @@ extern "C" {
 kavento::com::HRESULT DllGetClassObject(const kavento::com::Guid& clsid,
                                         const kavento::com::Guid& iid, void** object);
 // S_OK when no object, class factory or server lock is alive, so the library may be unloaded;
-// S_FALSE otherwise.
+// S_FALSE otherwise. By then nothing of the server's code may be left in reach: no widget, no
+// pending deleteLater or queued call, no Qt meta type registered from the server.
 kavento::com::HRESULT DllCanUnloadNow();
 // Write and remove the server's registry entries.
 kavento::com::HRESULT DllRegisterServer();

@@ -186,17 +186,18 @@ TEST_F(Activation, BrokenRegistrationsFailWithAClearText) {
     };
     for (const Case& c : cases) {
         const Guid clsid = c.path.empty() ? missing : kUnservedClass;
+        const std::string registered = c.path == "-" ? "" : c.path;
         if (!c.path.empty())
-            registerPath(clsid, c.path == "-" ? "" : c.path);
+            registerPath(clsid, registered);
         ComPtr<IDispatch> object;
         EXPECT_EQ(create(clsid, object), c.expected) << c.what;
         EXPECT_FALSE(object) << c.what;
         const std::string text = takeErrorText(c.expected);
         EXPECT_NE(text.find(c.textHas), std::string::npos) << c.what << ": " << text;
-        EXPECT_NE(text.find(clsid.toString()) == std::string::npos &&
-                      text.find(c.path) == std::string::npos,
-                  true)
-            << c.what << ": the text names neither the class nor the file: " << text;
+        const bool namesClass = text.find(clsid.toString()) != std::string::npos;
+        const bool namesFile = !registered.empty() && text.find(registered) != std::string::npos;
+        EXPECT_TRUE(namesClass || namesFile)
+            << c.what << ": names neither class nor file: " << text;
     }
     EXPECT_FALSE(isServerLoaded((dir_ / "notes.txt").string()));
 }
