@@ -166,6 +166,11 @@ HRESULT createInstance(const Guid& clsid, const Guid& iid, void** object) {
     ComPtr<IClassFactory> factory;
     if (const HRESULT hr = getClassObject(clsid, IClassFactory::iid, factory.putVoid()); FAILED(hr))
         return hr;
+    if (!factory)
+        return reportError(E_UNEXPECTED,
+                           "The server of the class " + clsid.toString() +
+                               " handed out no class factory.",
+                           clsid.toString());
     clearErrorInfo();
     const HRESULT hr = factory->CreateInstance(nullptr, iid, object);
     if (FAILED(hr)) {
