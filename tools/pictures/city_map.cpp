@@ -1,0 +1,657 @@
+#include "tools/pictures/city_map.h"
+
+#include "tools/pictures/label_placer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace kavento::pictures {
+
+namespace {
+
+// Colours of a printed city map.
+const QColor kPaper(0xF1, 0xEE, 0xE4);
+const QColor kBuiltUp(0xF7, 0xF2, 0xE6);
+const QColor kBuiltUpEdge(0xF4, 0xF0, 0xE5);
+const QColor kPark(0xC9, 0xE1, 0xB4);
+const QColor kParkEdge(0x94, 0xBC, 0x80);
+const QColor kParkText(0x3C, 0x6E, 0x2E);
+const QColor kWater(0xA8, 0xCE, 0xEA);
+const QColor kBank(0x78, 0xA6, 0xCC);
+const QColor kWaterText(0x2A, 0x5E, 0x92);
+const QColor kRoadCasing(0xA8, 0xA0, 0x94);
+const QColor kMinorRoad(0xFF, 0xFF, 0xFF);
+const QColor kMainRoad(0xFB, 0xE7, 0xA6);
+const QColor kTrunkRoad(0xF5, 0xC0, 0x74);
+const QColor kTrunkCasing(0xC4, 0x86, 0x3A);
+const QColor kStopRing(0x5A, 0x55, 0x4E);
+const QColor kTerminus(0xC8, 0x2E, 0x26);
+const QColor kInk(0x2A, 0x28, 0x26);
+const QColor kSoftInk(0x4A, 0x46, 0x40);
+const QColor kHalo(0xFF, 0xFF, 0xFF, 0xE8);
+
+// Lines through a stop that make it a big interchange; bus lines on a stretch of road that
+// make it a main road and a trunk road.
+constexpr int kInterchangeLines = 12;
+constexpr int kMainRoadLines = 3;
+constexpr int kTrunkRoadLines = 8;
+
+constexpr qreal kMargin = 14;    // paper round the neat line
+constexpr qreal kLabelSize = 12; // pixel size of ordinary stop names
+
+enum class RoadClass { Minor, Main, Trunk };
+
+struct Stop {
+    QString name;
+    QPointF at; // pixels
+    int lines = 0;
+    bool terminus = false;
+    bool interchange() const { return lines >= kInterchangeLines; }
+};
+
+struct Road {
+    int from;
+    int to;
+    int lines;
+    RoadClass kind() const {
+        if (lines >= kTrunkRoadLines) {
+            return RoadClass::Trunk;
+        }
+        return lines >= kMainRoadLines ? RoadClass::Main : RoadClass::Minor;
+    }
+};
+
+QFont mapFont(qreal pixelSize, bool bold = false, bool sans = true) {
+    QFont font(sans ? QStringLiteral("Noto Sans CJK SC") : QStringLiteral("Noto Serif CJK SC"));
+    font.setPixelSize(static_cast<int>(pixelSize));
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// Box of a label: the CJK em square plus room for the halo.
+QSizeF labelSize(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return {metrics.horizontalAdvance(text) + 2, font.pixelSize() + 2.0};
+}
+
+QPointF baselineIn(const QRectF& box, const QFont& font) {
+    return {box.left() + 1, box.top() + 1 + font.pixelSize() * 0.88};
+}
+
+void drawHaloText(QPainter& p, const QPointF& baseline, const QString& text, const QFont& font,
+                  const QColor& ink, qreal halo = 3.0) {
+    QPainterPath path;
+    path.addText(baseline, font, text);
+    p.setBrush(Qt::NoBrush);
+    p.strokePath(path, QPen(kHalo, halo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(path, ink);
+}
+
+struct Projection {
+    double minX = 0;
+    double maxY = 0;
+    double scale = 1; // pixels per kilometre
+    QPointF origin;
+    QPointF operator()(const QPointF& km) const {
+        return {origin.x() + (km.x() - minX) * scale, origin.y() + (maxY - km.y()) * scale};
+    }
+};
+
+Projection fitProjection(const QList<QPointF>& points, const QRectF& area) {
+    double minX = points.front().x();
+    double maxX = minX;
+    double minY = points.front().y();
+    double maxY = minY;
+    for (const QPointF& pt : points) {
+        minX = std::min(minX, pt.x());
+        maxX = std::max(maxX, pt.x());
+        minY = std::min(minY, pt.y());
+        maxY = std::max(maxY, pt.y());
+    }
+    const double spanX = std::max(maxX - minX, 0.001);
+    const double spanY = std::max(maxY - minY, 0.001);
+    // Room round the outermost stops for their names.
+    const QRectF inner = area.adjusted(70, 40, -70, -40);
+    Projection proj;
+    proj.scale = std::min(inner.width() / spanX, inner.height() / spanY);
+    proj.minX = minX;
+    proj.maxY = maxY;
+    proj.origin = QPointF(inner.center().x() - spanX * proj.scale / 2,
+                          inner.center().y() - spanY * proj.scale / 2);
+    return proj;
+}
+
+// The stops in the order the route rows first name them, with their lines and termini.
+QList<Stop> collectStops(const NetworkGeography& g, const Projection& proj,
+                         QHash<QString, int>* indexOf) {
+    QList<Stop> stops;
+    for (const BusLine& line : g.lines) {
+        QSet<QString> counted;
+        for (qsizetype i = 0; i < line.stops.size(); ++i) {
+            const QString& name = line.stops[i];
+            auto it = indexOf->find(name);
+            if (it == indexOf->end()) {
+                it = indexOf->insert(name, static_cast<int>(stops.size()));
+                stops.append(Stop{name, proj(g.places.value(name))});
+            }
+            Stop& stop = stops[*it];
+            if (!counted.contains(name)) {
+                counted.insert(name);
+                ++stop.lines;
+            }
+            if (i == 0 || i == line.stops.size() - 1) {
+                stop.terminus = true;
+            }
+        }
+    }
+    return stops;
+}
+
+QList<Road> collectRoads(const NetworkGeography& g, const QHash<QString, int>& indexOf) {
+    std::map<std::pair<int, int>, QSet<int>> linesOn;
+    for (qsizetype l = 0; l < g.lines.size(); ++l) {
+        const QStringList& s = g.lines[l].stops;
+        for (qsizetype i = 1; i < s.size(); ++i) {
+            const int a = indexOf.value(s[i - 1]);
+            const int b = indexOf.value(s[i]);
+            if (a != b) {
+                linesOn[{std::min(a, b), std::max(a, b)}].insert(static_cast<int>(l));
+            }
+        }
+    }
+    QList<Road> roads;
+    for (const auto& [ends, lines] : linesOn) {
+        roads.append(Road{ends.first, ends.second, static_cast<int>(lines.size())});
+    }
+    return roads;
+}
+
+QPainterPath outlinePath(const NamedOutline& outline, const Projection& proj, bool closed) {
+    QPainterPath path;
+    path.moveTo(proj(outline.points.front()));
+    for (qsizetype i = 1; i < outline.points.size(); ++i) {
+        path.lineTo(proj(outline.points[i]));
+    }
+    if (closed) {
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// A smooth course through the river's points, so the water does not look like a polyline.
+QPainterPath smoothCourse(const NamedOutline& river, const Projection& proj) {
+    QList<QPointF> pts;
+    for (const QPointF& km : river.points) {
+        pts.append(proj(km));
+    }
+    QPainterPath path(pts.front());
+    if (pts.size() == 2) {
+        path.lineTo(pts.back());
+        return path;
+    }
+    for (qsizetype i = 1; i + 1 < pts.size(); ++i) {
+        const QPointF mid = (pts[i] + pts[i + 1]) / 2;
+        path.quadTo(pts[i], i + 2 == pts.size() ? pts[i + 1] : mid);
+    }
+    return path;
+}
+
+qreal roadWidth(RoadClass kind) {
+    switch (kind) {
+    case RoadClass::Trunk:
+        return 6.5;
+    case RoadClass::Main:
+        return 4.5;
+    case RoadClass::Minor:
+        break;
+    }
+    return 2.6;
+}
+
+QColor roadFill(RoadClass kind) {
+    switch (kind) {
+    case RoadClass::Trunk:
+        return kTrunkRoad;
+    case RoadClass::Main:
+        return kMainRoad;
+    case RoadClass::Minor:
+        break;
+    }
+    return kMinorRoad;
+}
+
+QColor roadCasing(RoadClass kind) {
+    return kind == RoadClass::Trunk ? kTrunkCasing : kRoadCasing;
+}
+
+void drawStopSymbol(QPainter& p, const Stop& stop) {
+    if (stop.terminus) {
+        p.setPen(QPen(Qt::white, 1.3));
+        p.setBrush(kTerminus);
+        p.drawRect(QRectF(stop.at.x() - 3.6, stop.at.y() - 3.6, 7.2, 7.2));
+    } else if (stop.interchange()) {
+        p.setPen(QPen(kInk, 1.8));
+        p.setBrush(Qt::white);
+        p.drawEllipse(stop.at, 4.0, 4.0);
+    } else {
+        p.setPen(QPen(kStopRing, 1.1));
+        p.setBrush(Qt::white);
+        p.drawEllipse(stop.at, 2.3, 2.3);
+    }
+}
+
+qreal symbolRadius(const Stop& stop) {
+    if (stop.terminus) {
+        return 4.6;
+    }
+    return stop.interchange() ? 5.0 : 3.0;
+}
+
+// A furniture block of the map (title, legend, scale) goes to the corner it covers least.
+struct Corner {
+    QRectF box;
+    int covered = 0;
+};
+
+QRectF cornerBox(int corner, const QSizeF& size, const QRectF& area) {
+    const qreal inset = 10;
+    const qreal x = corner % 2 == 0 ? area.left() + inset : area.right() - inset - size.width();
+    const qreal y = corner < 2 ? area.top() + inset : area.bottom() - inset - size.height();
+    return {QPointF(x, y), size};
+}
+
+int coverage(const QRectF& box, const QList<Stop>& stops) {
+    int n = 0;
+    for (const Stop& stop : stops) {
+        if (box.adjusted(-20, -12, 20, 12).contains(stop.at)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+void drawPanel(QPainter& p, const QRectF& box) {
+    p.setPen(QPen(kSoftInk, 1));
+    p.setBrush(QColor(0xFF, 0xFD, 0xF7, 0xF0));
+    p.drawRect(box);
+    p.setPen(QPen(kSoftInk, 0.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box.adjusted(3, 3, -3, -3));
+}
+
+void drawTitle(QPainter& p, const QRectF& box, int lines, int stops) {
+    drawPanel(p, box);
+    p.setPen(kInk);
+    p.setFont(mapFont(30, true, false));
+    p.drawText(box.adjusted(0, 10, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("广州市区公交线路图"));
+    p.setPen(kSoftInk);
+    p.setFont(mapFont(13));
+    p.drawText(box.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom,
+               QStringLiteral("公交线路 %1 条　·　站点 %2 个").arg(lines).arg(stops));
+}
+
+QSizeF legendSize() {
+    return {244, 262};
+}
+
+void drawLegend(QPainter& p, const QRectF& box) {
+    drawPanel(p, box);
+    p.setPen(kInk);
+    p.setFont(mapFont(16, true));
+    p.drawText(QRectF(box.left(), box.top() + 8, box.width(), 22), Qt::AlignHCenter,
+               QStringLiteral("图　例"));
+    const QFont font = mapFont(13);
+    p.setFont(font);
+    const qreal x = box.left() + 16;
+    qreal y = box.top() + 46;
+    const qreal step = 25;
+    auto caption = [&](const QString& text) {
+        p.setPen(kInk);
+        p.drawText(QPointF(x + 52, y + 5), text);
+        y += step;
+    };
+    for (const RoadClass kind : {RoadClass::Trunk, RoadClass::Main, RoadClass::Minor}) {
+        const qreal w = roadWidth(kind);
+        p.setPen(QPen(roadCasing(kind), w + 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(x, y), QPointF(x + 40, y));
+        p.setPen(QPen(roadFill(kind), w, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(x + 1, y), QPointF(x + 39, y));
+        caption(kind == RoadClass::Trunk
+                    ? QStringLiteral("公交干道（%1条线路以上）").arg(kTrunkRoadLines)
+                : kind == RoadClass::Main ? QStringLiteral("主要公交道路")
+                                          : QStringLiteral("其他公交道路"));
+    }
+    Stop sample;
+    sample.at = QPointF(x + 20, y);
+    drawStopSymbol(p, sample);
+    caption(QStringLiteral("公交站点"));
+    sample.at = QPointF(x + 20, y);
+    sample.lines = kInterchangeLines;
+    drawStopSymbol(p, sample);
+    caption(QStringLiteral("换乘站（%1条线路以上）").arg(kInterchangeLines));
+    sample.at = QPointF(x + 20, y);
+    sample.terminus = true;
+    drawStopSymbol(p, sample);
+    caption(QStringLiteral("线路起讫站"));
+    p.setPen(QPen(kBank, 1));
+    p.setBrush(kWater);
+    p.drawRect(QRectF(x, y - 6, 40, 12));
+    caption(QStringLiteral("珠江及河涌"));
+    p.setPen(QPen(kParkEdge, 1));
+    p.setBrush(kPark);
+    p.drawRect(QRectF(x, y - 6, 40, 12));
+    caption(QStringLiteral("公园绿地"));
+}
+
+QSizeF scaleSize() {
+    return {330, 74};
+}
+
+void drawScaleAndNorth(QPainter& p, const QRectF& box, double pixelsPerKm) {
+    drawPanel(p, box);
+    // Steps of a round length, at least 45 pixels each, two to four of them.
+    double kmPerStep = 10;
+    for (const double step : {0.5, 1.0, 2.0, 5.0, 10.0}) {
+        if (step * pixelsPerKm >= 45) {
+            kmPerStep = step;
+            break;
+        }
+    }
+    const qreal stepPx = kmPerStep * pixelsPerKm;
+    const int steps = std::clamp(static_cast<int>(190 / stepPx), 2, 4);
+    const qreal x0 = box.left() + 22;
+    const qreal y0 = box.top() + 40;
+    const QFont font = mapFont(12);
+    p.setFont(font);
+    for (int i = 0; i < steps; ++i) {
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(i % 2 == 0 ? kInk : Qt::white);
+        p.drawRect(QRectF(x0 + i * stepPx, y0, stepPx, 6));
+    }
+    p.setPen(kInk);
+    for (int i = 0; i <= steps; ++i) {
+        const QString text = QString::number(i * kmPerStep, 'g', 3);
+        const qreal w = QFontMetricsF(font).horizontalAdvance(text);
+        p.drawText(QPointF(x0 + i * stepPx - w / 2, y0 - 6), text);
+    }
+    p.drawText(QPointF(x0 + steps * stepPx + 10, y0 + 7), QStringLiteral("公里"));
+    // Representative fraction at 96 dots per inch, rounded to a thousand.
+    const double metresPerPixel = 1000.0 / pixelsPerKm;
+    const long fraction = std::lround(metresPerPixel / 0.0254 * 96.0 / 1000.0) * 1000;
+    p.setFont(mapFont(11));
+    p.setPen(kSoftInk);
+    p.drawText(QPointF(x0, y0 + 24), QStringLiteral("比例尺 1:%1（屏幕 100%）").arg(fraction));
+
+    // North arrow at the right of the panel.
+    const QPointF tip(box.right() - 34, box.top() + 22);
+    QPolygonF left;
+    left << tip << QPointF(tip.x() - 9, tip.y() + 36) << QPointF(tip.x(), tip.y() + 29);
+    QPolygonF right;
+    right << tip << QPointF(tip.x() + 9, tip.y() + 36) << QPointF(tip.x(), tip.y() + 29);
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kInk);
+    p.drawPolygon(left);
+    p.setBrush(Qt::white);
+    p.drawPolygon(right);
+    p.setPen(kInk);
+    p.setFont(mapFont(14, true));
+    p.drawText(QRectF(tip.x() - 20, tip.y() - 20, 40, 18), Qt::AlignCenter, QStringLiteral("北"));
+}
+
+// The river's name is written along its course, one character at a time, where the course
+// is straight enough and crosses the fewest stops.
+void drawRiverName(QPainter& p, const QPainterPath& course, const QString& name,
+                   const QList<Stop>& stops, const QRectF& area, LabelPlacer& placer) {
+    const QFont font = mapFont(16, true, false);
+    const QFontMetricsF metrics(font);
+    const qreal spacing = metrics.height() * 1.1; // characters spread out along the water
+    const qreal span = spacing * (name.size() - 1);
+    const qreal length = course.length();
+    if (name.isEmpty() || length < span + 40) {
+        return;
+    }
+    qreal bestStart = -1;
+    qreal bestScore = 0;
+    for (qreal start = 20; start + span + 20 <= length; start += 8) {
+        qreal score = 0;
+        qreal firstAngle = course.angleAtPercent(course.percentAtLength(start));
+        bool inside = true;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const qreal t = course.percentAtLength(start + spacing * i);
+            const QPointF at = course.pointAtPercent(t);
+            inside = inside && area.adjusted(30, 30, -30, -30).contains(at);
+            qreal turn = std::abs(course.angleAtPercent(t) - firstAngle);
+            turn = std::min(turn, 360 - turn);
+            score += turn * 2;
+            for (const Stop& stop : stops) {
+                const QPointF d = stop.at - at;
+                if (std::abs(d.x()) < 24 && std::abs(d.y()) < 24) {
+                    score += 40;
+                }
+            }
+            score += placer.overlap(QRectF(at.x() - 10, at.y() - 10, 20, 20)) / 10;
+        }
+        if (inside && (bestStart < 0 || score < bestScore)) {
+            bestStart = start;
+            bestScore = score;
+        }
+    }
+    if (bestStart < 0) {
+        return;
+    }
+    // Upright characters, read from west to east or from north to south.
+    const QPointF from = course.pointAtPercent(course.percentAtLength(bestStart));
+    const QPointF to = course.pointAtPercent(course.percentAtLength(bestStart + span));
+    const QPointF d = to - from;
+    const bool reversed = std::abs(d.x()) >= std::abs(d.y()) ? d.x() < 0 : d.y() < 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qreal t = course.percentAtLength(bestStart + spacing * i);
+        const QPointF at = course.pointAtPercent(t);
+        const QString c(name[reversed ? name.size() - 1 - i : i]);
+        const qreal w = metrics.horizontalAdvance(c);
+        drawHaloText(p, at + QPointF(-w / 2, font.pixelSize() * 0.38), c, font, kWaterText, 2.5);
+        placer.addObstacle(QRectF(at.x() - 10, at.y() - 10, 20, 20));
+    }
+}
+
+} // namespace
+
+QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
+    QImage image(kMapWidth, kMapHeight, QImage::Format_RGB32);
+    image.fill(kPaper);
+    const QRectF area(kMargin, kMargin, kMapWidth - 2 * kMargin, kMapHeight - 2 * kMargin);
+
+    QList<QPointF> located;
+    for (const BusLine& line : g.lines) {
+        for (const QString& stop : line.stops) {
+            located.append(g.places.value(stop));
+        }
+    }
+    const Projection proj = fitProjection(located, area);
+    QHash<QString, int> indexOf;
+    const QList<Stop> stops = collectStops(g, proj, &indexOf);
+    const QList<Road> roads = collectRoads(g, indexOf);
+
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setClipRect(area);
+
+    // Built-up land round the stops, lighter than the open country.
+    const qreal builtUp = 0.55 * proj.scale;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBuiltUpEdge);
+    for (const Stop& stop : stops) {
+        p.drawEllipse(stop.at, builtUp * 1.25, builtUp * 1.25);
+    }
+    p.setBrush(kBuiltUp);
+    for (const Stop& stop : stops) {
+        p.drawEllipse(stop.at, builtUp, builtUp);
+    }
+
+    for (const NamedOutline& park : g.parks) {
+        p.setPen(QPen(kParkEdge, 1.2));
+        p.setBrush(kPark);
+        p.drawPath(outlinePath(park, proj, true));
+    }
+    const qreal riverWidth = std::clamp(0.28 * proj.scale, 9.0, 26.0);
+    for (const NamedOutline& river : g.rivers) {
+        const QPainterPath course = smoothCourse(river, proj);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(kBank, riverWidth + 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(course);
+        p.setPen(QPen(kWater, riverWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(course);
+    }
+
+    // Roads: every casing below every fill, the busier roads on top.
+    const std::array<RoadClass, 3> order = {RoadClass::Minor, RoadClass::Main, RoadClass::Trunk};
+    std::array<QPainterPath, 3> paths;
+    for (const Road& road : roads) {
+        QPainterPath& path = paths[static_cast<std::size_t>(road.kind())];
+        path.moveTo(stops[road.from].at);
+        path.lineTo(stops[road.to].at);
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const RoadClass kind : order) {
+        p.setPen(QPen(roadCasing(kind), roadWidth(kind) + 2, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        p.drawPath(paths[static_cast<std::size_t>(kind)]);
+    }
+    for (const RoadClass kind : order) {
+        p.setPen(QPen(roadFill(kind), roadWidth(kind), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(paths[static_cast<std::size_t>(kind)]);
+    }
+
+    // Symbols: ordinary stops first so termini and interchanges stay visible.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const Stop& stop : stops) {
+            const int rank = stop.terminus ? 2 : (stop.interchange() ? 1 : 0);
+            if (rank == pass) {
+                drawStopSymbol(p, stop);
+            }
+        }
+    }
+    p.setClipping(false);
+
+    // Map furniture, each to the emptiest free corner.
+    LabelPlacer placer(area.adjusted(2, 2, -2, -2));
+    const QSizeF titleSize(330, 78);
+    QList<int> freeCorners = {0, 1, 2, 3};
+    auto takeCorner = [&](const QSizeF& size, const QList<int>& allowed) {
+        int chosen = -1;
+        int least = 0;
+        for (const int corner : freeCorners) {
+            if (!allowed.contains(corner)) {
+                continue;
+            }
+            const int covered = coverage(cornerBox(corner, size, area), stops);
+            if (chosen < 0 || covered < least) {
+                chosen = corner;
+                least = covered;
+            }
+        }
+        freeCorners.removeAll(chosen);
+        return cornerBox(chosen, size, area);
+    };
+    const QRectF titleBox = takeCorner(titleSize, {0, 1});
+    const QRectF legendBox = takeCorner(legendSize(), {2, 3});
+    const QRectF scaleBox = takeCorner(scaleSize(), {0, 1, 2, 3});
+    for (const QRectF& box : {titleBox, legendBox, scaleBox}) {
+        placer.addObstacle(box.adjusted(-4, -4, 4, 4));
+    }
+    for (const Stop& stop : stops) {
+        const qreal r = symbolRadius(stop);
+        placer.addObstacle(QRectF(stop.at.x() - r, stop.at.y() - r, 2 * r, 2 * r));
+    }
+
+    for (const NamedOutline& river : g.rivers) {
+        drawRiverName(p, smoothCourse(river, proj), river.name, stops, area, placer);
+    }
+    const QFont parkFont = mapFont(12, false, false);
+    for (const NamedOutline& park : g.parks) {
+        const QRectF bounds = outlinePath(park, proj, true).boundingRect();
+        const QSizeF size = labelSize(park.name, parkFont);
+        const QRectF box(bounds.center().x() - size.width() / 2,
+                         bounds.center().y() - size.height() / 2, size.width(), size.height());
+        if (placer.overlap(box) == 0 && area.contains(box)) {
+            placer.addObstacle(box);
+            drawHaloText(p, baselineIn(box, parkFont), park.name, parkFont, kParkText, 2.5);
+        }
+    }
+
+    // Stop names: termini and big interchanges first and always, then the others by the
+    // number of lines that serve them.
+    QList<int> labelOrder;
+    for (int i = 0; i < stops.size(); ++i) {
+        labelOrder.append(i);
+    }
+    auto rank = [&](int i) {
+        const Stop& s = stops[i];
+        return (s.terminus || s.interchange() ? 1000 : 0) + s.lines;
+    };
+    std::stable_sort(labelOrder.begin(), labelOrder.end(),
+                     [&](int a, int b) { return rank(a) > rank(b); });
+    const QFont plainFont = mapFont(kLabelSize);
+    const QFont strongFont = mapFont(kLabelSize + 1, true);
+    MapFigures result;
+    for (const int i : labelOrder) {
+        const Stop& stop = stops[i];
+        const bool required = stop.terminus || stop.interchange();
+        const QFont& font = required ? strongFont : plainFont;
+        const QSizeF size = labelSize(stop.name, font);
+        const qreal before = 0;
+        const auto box = placer.place(stop.at, size, symbolRadius(stop), required);
+        if (!box) {
+            ++result.labelsSkipped;
+            continue;
+        }
+        ++result.labelsPlaced;
+        if (required) {
+            // Measure against everything but itself, which was just recorded.
+            const qreal covered = placer.overlap(*box) - box->width() * box->height();
+            if (covered > before + 0.5) {
+                ++result.requiredLabelsOverlapping;
+            }
+        }
+        const QColor ink = stop.terminus ? kTerminus.darker(130) : kInk;
+        drawHaloText(p, baselineIn(*box, font), stop.name, font, ink);
+    }
+
+    drawTitle(p, titleBox, static_cast<int>(g.lines.size()), static_cast<int>(stops.size()));
+    drawLegend(p, legendBox);
+    drawScaleAndNorth(p, scaleBox, proj.scale);
+
+    // Neat line: a thin outer and a firmer inner rule.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kInk, 2));
+    p.drawRect(area);
+    p.setPen(QPen(kInk, 0.8));
+    p.drawRect(area.adjusted(-5, -5, 5, 5));
+    p.end();
+
+    result.stops = static_cast<int>(stops.size());
+    result.roadSegments = static_cast<int>(roads.size());
+    for (const Stop& stop : stops) {
+        result.termini += stop.terminus ? 1 : 0;
+        result.interchanges += stop.interchange() ? 1 : 0;
+    }
+    result.metresPerPixel = 1000.0 / proj.scale;
+    if (figures) {
+        *figures = result;
+    }
+    return image;
+}
+
+} // namespace kavento::pictures

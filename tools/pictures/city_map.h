@@ -1,0 +1,28 @@
+#pragma once
+
+// The city map: the network's roads, stops, river and parks drawn in the manner of a printed
+// city map, with a title, legend, scale bar and north arrow.
+
+#include "tools/pictures/network_geography.h"
+
+#include <QImage>
+
+namespace kavento::pictures {
+
+inline constexpr int kMapWidth = 1500;
+inline constexpr int kMapHeight = 1034;
+
+struct MapFigures {
+    int stops = 0;
+    int termini = 0;
+    int interchanges = 0;
+    int roadSegments = 0;
+    int labelsPlaced = 0;
+    int labelsSkipped = 0;
+    int requiredLabelsOverlapping = 0; // required labels that found no free position
+    double metresPerPixel = 0;
+};
+
+QImage drawCityMap(const NetworkGeography& geography, MapFigures* figures);
+
+} // namespace kavento::pictures

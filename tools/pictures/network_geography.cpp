@@ -1,0 +1,126 @@
+#include "tools/pictures/network_geography.h"
+
+#include <QFile>
+
+namespace kavento::pictures {
+
+namespace {
+
+std::optional<double> parseNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QList<QPointF>> parsePoints(const QString& field) {
+    QList<QPointF> points;
+    for (const QString& point : field.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList xy = point.split(QLatin1Char(','));
+        if (xy.size() != 2) {
+            return std::nullopt;
+        }
+        const auto x = parseNumber(xy[0]);
+        const auto y = parseNumber(xy[1]);
+        if (!x || !y) {
+            return std::nullopt;
+        }
+        points.append(QPointF(*x, *y));
+    }
+    if (points.size() < 2) {
+        return std::nullopt;
+    }
+    return points;
+}
+
+} // namespace
+
+BusLine splitRouteRow(const QString& row) {
+    BusLine line;
+    const qsizetype first = row.indexOf(QLatin1Char('>'));
+    if (first < 0) {
+        line.name = row;
+        return line;
+    }
+    line.name = row.left(first);
+    qsizetype start = first + 1;
+    for (qsizetype p = start; p < row.size(); ++p) {
+        if (row[p] == QLatin1Char('>')) {
+            line.stops.append(row.mid(start, p - start));
+            start = p + 1;
+        }
+    }
+    return line;
+}
+
+std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    NetworkGeography geography;
+    int lineNo = 0;
+    auto fail = [&](const QString& why) {
+        *error = QStringLiteral("%1:%2: %3").arg(path).arg(lineNo).arg(why);
+        return std::nullopt;
+    };
+    while (!file.atEnd()) {
+        ++lineNo;
+        QString line = QString::fromUtf8(file.readLine());
+        if (lineNo == 1 && line.startsWith(QChar(0xFEFF))) {
+            line.remove(0, 1);
+        }
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        const QString& kind = fields[0];
+        if (kind == QLatin1String("route")) {
+            if (fields.size() != 3) {
+                return fail(QStringLiteral("a route record has three fields"));
+            }
+            geography.lines.append(splitRouteRow(fields[2]));
+        } else if (kind == QLatin1String("place")) {
+            if (fields.size() != 4) {
+                return fail(QStringLiteral("a place record has four fields"));
+            }
+            const auto x = parseNumber(fields[2]);
+            const auto y = parseNumber(fields[3]);
+            if (!x || !y) {
+                return fail(QStringLiteral("a place needs two numbers of kilometres"));
+            }
+            geography.places.insert(fields[1], QPointF(*x, *y));
+        } else if (kind == QLatin1String("river") || kind == QLatin1String("park")) {
+            if (fields.size() != 3) {
+                return fail(QStringLiteral("a river or park record has three fields"));
+            }
+            const auto points = parsePoints(fields[2]);
+            if (!points) {
+                return fail(QStringLiteral("an outline is two or more points written x,y"));
+            }
+            auto& list = kind == QLatin1String("river") ? geography.rivers : geography.parks;
+            list.append(NamedOutline{fields[1], *points});
+        }
+        // Other records (the stop list) do not show on the map.
+    }
+    if (geography.lines.isEmpty()) {
+        return fail(QStringLiteral("the table holds no route rows"));
+    }
+    for (const BusLine& busLine : geography.lines) {
+        for (const QString& stop : busLine.stops) {
+            if (!geography.places.contains(stop)) {
+                return fail(
+                    QStringLiteral("stop '%1' of line '%2' has no place").arg(stop, busLine.name));
+            }
+        }
+    }
+    return geography;
+}
+
+} // namespace kavento::pictures

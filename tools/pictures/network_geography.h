@@ -1,0 +1,39 @@
+#pragma once
+
+// The parts of the network table that the city map is drawn from: the route rows (for the
+// roads between consecutive stops), each stop's place, and the river and park outlines.
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kavento::pictures {
+
+struct BusLine {
+    QString name;
+    QStringList stops; // in riding order
+};
+
+struct NamedOutline {
+    QString name;
+    QList<QPointF> points; // kilometres
+};
+
+struct NetworkGeography {
+    QList<BusLine> lines;
+    QHash<QString, QPointF> places; // stop name -> kilometres east, kilometres north
+    QList<NamedOutline> rivers;     // courses (centre lines)
+    QList<NamedOutline> parks;      // closed outlines
+};
+
+// Reads the table; on failure returns nothing and says why (with the line number) in *error.
+std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QString* error);
+
+// Splits a route row "name>stop>stop>...>" into its name and stops.
+BusLine splitRouteRow(const QString& row);
+
+} // namespace kavento::pictures
