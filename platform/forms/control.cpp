@@ -1,0 +1,480 @@
+#include "platform/forms/control.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+#include "platform/com/error_info.h"
+#include "platform/com/ole_color.h"
+#include "platform/forms/form.h"
+#include "platform/forms/twips.h"
+
+namespace kavento::forms {
+
+using namespace com;
+
+namespace {
+
+std::int16_t buttonBits(Qt::MouseButtons buttons) {
+    std::int16_t bits = 0;
+    if (buttons & Qt::LeftButton)
+        bits |= kLeftButton;
+    if (buttons & Qt::RightButton)
+        bits |= kRightButton;
+    if (buttons & Qt::MiddleButton)
+        bits |= kMiddleButton;
+    return bits;
+}
+
+std::int16_t shiftBits(Qt::KeyboardModifiers modifiers) {
+    std::int16_t bits = 0;
+    if (modifiers & Qt::ShiftModifier)
+        bits |= kShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        bits |= kCtrlMask;
+    if (modifiers & Qt::AltModifier)
+        bits |= kAltMask;
+    return bits;
+}
+
+std::string utf8(std::u16string_view s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())).toStdString();
+}
+
+HRESULT invalidValue(const Control& c, const char* property) {
+    return reportError(CTL_E_INVALIDPROPERTYVALUE,
+                       "Invalid value for the property " + std::string(property) + " of " +
+                           utf8(c.name()) + ".",
+                       utf8(c.name()));
+}
+
+} // namespace
+
+// Turns the widget's mouse events into the control's. Lives as a child of the widget.
+class ControlWatcher final : public QObject {
+public:
+    ControlWatcher(Control& control, QWidget* widget)
+        : QObject(widget)
+        , control_(control) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const QPointF pos = me->position();
+            MouseEvent e;
+            e.shift = shiftBits(me->modifiers());
+            e.x = static_cast<float>(pos.x() * twipsPerPixelX());
+            e.y = static_cast<float>(pos.y() * twipsPerPixelY());
+            e.button = event->type() == QEvent::MouseMove ? buttonBits(me->buttons())
+                                                          : buttonBits(me->button());
+            // An event handler may take the control away (its form may go).
+            const QPointer<ControlWatcher> alive(this);
+            control_.deliverMouse(static_cast<int>(event->type()), e);
+            if (alive && event->type() == QEvent::MouseButtonRelease &&
+                me->button() == Qt::LeftButton &&
+                static_cast<QWidget*>(watched)->rect().contains(pos.toPoint()))
+                control_.deliverMouse(-1, e);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    Control& control_;
+};
+
+Control::Control(Form& form, std::u16string name, Control* container, QWidget* widget)
+    : form_(form)
+    , name_(std::move(name))
+    , widget_(widget)
+    , container_(container) {
+    dispatch_ = makeObject<ControlDispatch>(this);
+    QWidget* parent = container ? container->clientWidget() : form.clientWidget();
+    widget->setParent(parent);
+    widget->setObjectName(QString::fromStdU16String(name_));
+    // Mouse events belong to the control under the pointer, never to its container as well.
+    widget->setAttribute(Qt::WA_NoMousePropagation);
+    widget->setMouseTracking(true);
+    widget->installEventFilter(new ControlWatcher(*this, widget));
+    widget->show();
+
+    addReadOnlyProperty(u"Name", member::Name, [this] { return Variant(name_); });
+    addProperty<std::u16string>(
+        u"Tag", member::Tag, [this] { return Variant(tag_); },
+        [this](std::u16string v) {
+            tag_ = std::move(v);
+            return S_OK;
+        });
+    addProperty<float>(
+        u"Left", member::Left, [this] { return Variant(left_); },
+        [this](float v) { return setLeft(v); });
+    addProperty<float>(
+        u"Top", member::Top, [this] { return Variant(top_); },
+        [this](float v) { return setTop(v); });
+    addProperty<float>(
+        u"Width", member::Width, [this] { return Variant(width_); },
+        [this](float v) { return setWidth(v); });
+    addProperty<float>(
+        u"Height", member::Height, [this] { return Variant(height_); },
+        [this](float v) { return setHeight(v); });
+    addProperty<bool>(
+        u"Visible", member::Visible, [this] { return Variant(visible_); },
+        [this](bool v) {
+            setVisible(v);
+            return S_OK;
+        });
+    addReadOnlyProperty(u"Container", member::Container, [this] {
+        return container_ ? Variant(container_->dispatch()) : Variant(form_.dispatch());
+    });
+    members().add(DispatchMember::putRef<Variant>(
+        u"Container", member::Container, [this](const Variant& value) -> HRESULT {
+            ComPtr<IDispatch> target;
+            if (FAILED(value.toDispatch(target)))
+                return DISP_E_TYPEMISMATCH;
+            if (!target)
+                return reportError(CTL_E_OBJECTREQUIRED,
+                                   "The container of " + utf8(name_) + " cannot be Nothing.",
+                                   utf8(name_));
+            const FormsTarget found = formsTargetOf(target.get());
+            if (found.form && found.form == &form_)
+                return setContainer(nullptr);
+            if (!found.control)
+                return reportError(CTL_E_INVALIDPROPERTYVALUE,
+                                   "The new container of " + utf8(name_) +
+                                       " is not a control of its form.",
+                                   utf8(name_));
+            return setContainer(found.control);
+        }));
+}
+
+Control::~Control() {
+    for (Control* c : form_.controls()) {
+        if (c->container_ == this)
+            c->container_ = nullptr;
+    }
+    if (container_)
+        container_->controlLeft(*this);
+    dispatch_->detach();
+    delete widget_.data();
+}
+
+HRESULT Control::setLeft(float value) {
+    return move(value, top_, width_, height_);
+}
+
+HRESULT Control::setTop(float value) {
+    return move(left_, value, width_, height_);
+}
+
+HRESULT Control::setWidth(float value) {
+    if (!(value >= 0))
+        return invalidValue(*this, "Width");
+    return move(left_, top_, value, height_);
+}
+
+HRESULT Control::setHeight(float value) {
+    if (!(value >= 0))
+        return invalidValue(*this, "Height");
+    return move(left_, top_, width_, value);
+}
+
+HRESULT Control::move(float left, float top, float width, float height) {
+    if (!std::isfinite(left))
+        return invalidValue(*this, "Left");
+    if (!std::isfinite(top))
+        return invalidValue(*this, "Top");
+    if (!std::isfinite(width) || width < 0)
+        return invalidValue(*this, "Width");
+    if (!std::isfinite(height) || height < 0)
+        return invalidValue(*this, "Height");
+    placeAt(left, top, width, height);
+    return S_OK;
+}
+
+void Control::placeAt(float left, float top, float width, float height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    applyGeometry();
+}
+
+void Control::applyGeometry() {
+    if (!widget_)
+        return;
+    const int x = twipsToPixelsX(left_);
+    const int y = twipsToPixelsY(top_);
+    // The right and bottom edges are rounded on their own, so that controls that meet in
+    // twips meet in pixels.
+    const int w = twipsToPixelsX(static_cast<double>(left_) + width_) - x;
+    const int h = twipsToPixelsY(static_cast<double>(top_) + height_) - y;
+    widget_->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    geometryApplied();
+}
+
+void Control::setVisible(bool visible) {
+    visible_ = visible;
+    if (widget_)
+        widget_->setVisible(visible);
+}
+
+void Control::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (widget_)
+        widget_->setEnabled(enabled);
+}
+
+HRESULT Control::setContainer(Control* target) {
+    if (target == container_)
+        return S_OK;
+    if (target) {
+        std::string why;
+        if (&target->form() != &form_)
+            why = " belongs to another form.";
+        else if (!target->isContainer() || !target->clientWidget())
+            why = " cannot contain other controls.";
+        for (Control* c = target; why.empty() && c; c = c->container()) {
+            if (c == this)
+                why = " is " + utf8(name_) + " itself or lies inside it.";
+        }
+        if (!why.empty())
+            return reportError(CTL_E_INVALIDPROPERTYVALUE,
+                               "Cannot move " + utf8(name_) + " into " + utf8(target->name()) +
+                                   ": " + utf8(target->name()) + why,
+                               utf8(name_));
+    }
+    Control* old = container_;
+    container_ = target;
+    if (widget_) {
+        widget_->setParent(target ? target->clientWidget() : form_.clientWidget());
+        applyGeometry();
+        widget_->setVisible(visible_);
+        widget_->raise();
+    }
+    if (old)
+        old->controlLeft(*this);
+    if (target)
+        target->controlEntered(*this);
+    return S_OK;
+}
+
+std::vector<Control*> Control::containedControls() const {
+    std::vector<Control*> result;
+    for (Control* c : form_.controls()) {
+        if (c->container_ == this)
+            result.push_back(c);
+    }
+    return result;
+}
+
+HRESULT Control::setBackColor(OleColor color) {
+    QColor c;
+    if (FAILED(translateColor(color, c, QApplication::palette())))
+        return E_INVALIDARG;
+    backColor_ = color;
+    applyBackColor(c);
+    return S_OK;
+}
+
+HRESULT Control::setForeColor(OleColor color) {
+    QColor c;
+    if (FAILED(translateColor(color, c, QApplication::palette())))
+        return E_INVALIDARG;
+    foreColor_ = color;
+    applyForeColor(c);
+    return S_OK;
+}
+
+void Control::applyBackColor(const QColor& color) {
+    if (!widget_)
+        return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Window, color);
+    widget_->setPalette(p);
+    widget_->setAutoFillBackground(true);
+}
+
+void Control::applyForeColor(const QColor& color) {
+    if (!widget_)
+        return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget_->setPalette(p);
+}
+
+void Control::setPicture(ComPtr<IPicture> picture) {
+    picture_ = std::move(picture);
+    applyPicture();
+}
+
+FontSpec Control::font() const {
+    FontSpec f;
+    if (!widget_)
+        return f;
+    const QFont q = widget_->font();
+    f.name = q.family().toStdU16String();
+    f.size = q.pointSizeF();
+    f.bold = q.bold();
+    f.italic = q.italic();
+    f.underline = q.underline();
+    f.strikethrough = q.strikeOut();
+    return f;
+}
+
+void Control::setFont(const FontSpec& font) {
+    if (!widget_)
+        return;
+    QFont q = widget_->font();
+    if (!font.name.empty())
+        q.setFamilies({QString::fromStdU16String(font.name)});
+    if (font.size > 0)
+        q.setPointSizeF(font.size);
+    q.setBold(font.bold);
+    q.setItalic(font.italic);
+    q.setUnderline(font.underline);
+    q.setStrikeOut(font.strikethrough);
+    widget_->setFont(q);
+}
+
+void Control::setFocus() {
+    if (widget_)
+        widget_->setFocus(Qt::OtherFocusReason);
+}
+
+ComPtr<IDispatch> Control::dispatch() const {
+    return ComPtr<IDispatch>(dispatch_);
+}
+
+void Control::addEnabledMembers() {
+    addProperty<bool>(
+        u"Enabled", member::Enabled, [this] { return Variant(enabled_); },
+        [this](bool v) {
+            setEnabled(v);
+            return S_OK;
+        });
+}
+
+void Control::addBackColorMembers() {
+    addProperty<OleColor>(
+        u"BackColor", member::BackColor, [this] { return Variant::color(backColor_); },
+        [this](OleColor v) {
+            return FAILED(setBackColor(v)) ? invalidValue(*this, "BackColor") : S_OK;
+        });
+}
+
+void Control::addForeColorMembers() {
+    addProperty<OleColor>(
+        u"ForeColor", member::ForeColor, [this] { return Variant::color(foreColor_); },
+        [this](OleColor v) {
+            return FAILED(setForeColor(v)) ? invalidValue(*this, "ForeColor") : S_OK;
+        });
+}
+
+void Control::addPictureMembers() {
+    addReadOnlyProperty(u"Picture", member::Picture, [this] {
+        return picture_ ? Variant(ComPtr<IDispatch>(picture_)) : Variant::nothing();
+    });
+    const auto put = [this](const Variant& value) -> HRESULT {
+        ComPtr<IPicture> p;
+        if (FAILED(pictureFromVariant(value, p)))
+            return DISP_E_TYPEMISMATCH;
+        setPicture(std::move(p));
+        return S_OK;
+    };
+    members().add(DispatchMember::putRef<Variant>(u"Picture", member::Picture, put));
+    members().add(DispatchMember::putter<Variant>(u"Picture", member::Picture, put));
+}
+
+void Control::addFontMembers() {
+    addProperty<std::u16string>(
+        u"FontName", member::FontName, [this] { return Variant(font().name); },
+        [this](std::u16string v) {
+            if (v.empty())
+                return invalidValue(*this, "FontName");
+            FontSpec f = font();
+            f.name = std::move(v);
+            setFont(f);
+            return S_OK;
+        });
+    addProperty<float>(
+        u"FontSize", member::FontSize, [this] { return Variant(static_cast<float>(font().size)); },
+        [this](float v) {
+            if (!(v > 0 && v <= 2048))
+                return invalidValue(*this, "FontSize");
+            FontSpec f = font();
+            f.size = v;
+            setFont(f);
+            return S_OK;
+        });
+    const auto flag = [this](std::u16string name, DispId id, bool FontSpec::*field) {
+        addProperty<bool>(
+            std::move(name), id, [this, field] { return Variant(font().*field); },
+            [this, field](bool v) {
+                FontSpec f = font();
+                f.*field = v;
+                setFont(f);
+                return S_OK;
+            });
+    };
+    flag(u"FontBold", member::FontBold, &FontSpec::bold);
+    flag(u"FontItalic", member::FontItalic, &FontSpec::italic);
+    flag(u"FontUnderline", member::FontUnderline, &FontSpec::underline);
+}
+
+void Control::addTabIndexMembers() {
+    addProperty<std::int16_t>(
+        u"TabIndex", member::TabIndex,
+        [this] { return Variant(static_cast<std::int16_t>(tabIndex_)); },
+        [this](std::int16_t v) {
+            if (v < 0)
+                return invalidValue(*this, "TabIndex");
+            tabIndex_ = v;
+            return S_OK;
+        });
+    members().add(DispatchMember::method(u"SetFocus", member::SetFocus, [this] {
+        setFocus();
+        return S_OK;
+    }));
+}
+
+void Control::deliverMouse(int type, const MouseEvent& event) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (event.button == kLeftButton)
+            leftPressed_ = true;
+        if (onMouseDown)
+            onMouseDown(event);
+        break;
+    case QEvent::MouseMove:
+        if (onMouseMove)
+            onMouseMove(event);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (onMouseUp)
+            onMouseUp(event);
+        break;
+    case -1: // a left release inside the control
+        if (leftPressed_ && raisesMouseClick() && onClick) {
+            leftPressed_ = false;
+            onClick();
+        }
+        leftPressed_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kavento::forms

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/forms/control.h"
+
+class QLabel;
+
+namespace kavento::forms {
+
+// A label: a caption in the label's font and colours.
+class Label : public Control {
+public:
+    Label(Form& form, std::u16string name, Control* container);
+
+    std::u16string_view kindName() const override { return u"Label"; }
+
+    std::u16string caption() const;
+    void setCaption(std::u16string_view caption);
+    QLabel* label() const;
+};
+
+} // namespace kavento::forms

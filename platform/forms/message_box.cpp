@@ -1,0 +1,45 @@
+#include "platform/forms/message_box.h"
+
+#include <mutex>
+
+#include <QMessageBox>
+
+namespace kavento::forms {
+
+namespace {
+
+std::mutex hookMutex;
+MessageBoxHook& currentHook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+QString qs(std::u16string_view s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+MessageBoxHook setMessageBoxHook(MessageBoxHook hook) {
+    const std::lock_guard lock(hookMutex);
+    MessageBoxHook previous = std::move(currentHook());
+    currentHook() = std::move(hook);
+    return previous;
+}
+
+void messageBox(std::u16string_view text, std::u16string_view caption, QWidget* parent) {
+    MessageBoxHook hook;
+    {
+        const std::lock_guard lock(hookMutex);
+        hook = currentHook();
+    }
+    if (hook) {
+        hook(text, caption);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, qs(caption), qs(text), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace kavento::forms

@@ -1,0 +1,58 @@
+#include "platform/forms/status_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace kavento::forms {
+
+using namespace com;
+
+namespace {
+
+QLabel* panelAt(QWidget* bar, int index) {
+    auto* layout = static_cast<QHBoxLayout*>(bar->layout());
+    if (index < 1 || index > layout->count())
+        return nullptr;
+    return qobject_cast<QLabel*>(layout->itemAt(index - 1)->widget());
+}
+
+} // namespace
+
+StatusBar::StatusBar(Form& form, std::u16string name, Control* container)
+    : Control(form, std::move(name), container, new QFrame) {
+    auto* layout = new QHBoxLayout(widget());
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(2);
+    addEnabledMembers();
+    addFontMembers();
+    setBackColor(backColor());
+}
+
+int StatusBar::panelCount() const {
+    return widget() ? widget()->layout()->count() : 0;
+}
+
+int StatusBar::addPanel(std::u16string_view text) {
+    auto* panel = new QLabel(widget());
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setTextFormat(Qt::PlainText);
+    panel->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    widget()->layout()->addWidget(panel);
+    return panelCount();
+}
+
+std::u16string StatusBar::panelText(int index) const {
+    const QLabel* panel = widget() ? panelAt(widget(), index) : nullptr;
+    return panel ? panel->text().toStdU16String() : std::u16string();
+}
+
+HRESULT StatusBar::setPanelText(int index, std::u16string_view text) {
+    QLabel* panel = widget() ? panelAt(widget(), index) : nullptr;
+    if (!panel)
+        return CTL_E_INVALIDPROPERTYVALUE;
+    panel->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    return S_OK;
+}
+
+} // namespace kavento::forms

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include "platform/com/late_binding.h"
+#include "platform/com/picture.h"
+#include "platform/forms/form.h"
+#include "platform/forms/image_list.h"
+#include "platform/forms/list_view.h"
+
+using namespace kavento::forms;
+using namespace kavento::com;
+
+namespace {
+
+std::u16string u16(const std::string& s) {
+    return QString::fromStdString(s).toStdU16String();
+}
+
+std::vector<ListRow> lineRows(int n) {
+    std::vector<ListRow> rows;
+    for (int i = 1; i <= n; ++i) {
+        const std::u16string stops = u"站" + u16(std::to_string(i)) + u">终点站>";
+        rows.push_back({u16(std::to_string(i)), 1, 1, {{stops, stops}}});
+    }
+    return rows;
+}
+
+class View : public ::testing::Test {
+protected:
+    View()
+        : form(u"Form1")
+        , images(form.add<ImageList>(u"ImageList1"))
+        , view(form.add<ListView>(u"View1")) {
+        QImage big(48, 48, QImage::Format_ARGB32);
+        big.fill(Qt::red);
+        QImage small(16, 16, QImage::Format_ARGB32);
+        small.fill(Qt::green);
+        images.add(makePicture(big));
+        images.add(makePicture(small));
+        view.move(240, 480, 6855, 4575);
+        view.setIcons(&images);
+        view.setSmallIcons(&images);
+        view.addColumn(u"线路", 1000);
+        view.addColumn(u"途经站点", 25000);
+        form.setClientSize(9585, 5925);
+    }
+
+    Form form;
+    ImageList& images;
+    ListView& view;
+};
+
+TEST_F(View, ColumnsInTwipsRowsIconsAndTooltips) {
+    view.setRows(lineRows(321));
+    ASSERT_EQ(view.rowCount(), 321);
+    ASSERT_EQ(view.columnCount(), 2);
+    EXPECT_EQ(view.columnText(1), u"途经站点");
+    QHeaderView* header = view.view()->header();
+    EXPECT_EQ(header->sectionSize(0), 67) << "1000 twips";
+    EXPECT_EQ(header->sectionSize(1), 1667) << "25000 twips, kept across a reset of the rows";
+    EXPECT_EQ(view.columnWidth(1), 25000.0f);
+
+    const QAbstractItemModel* m = view.model();
+    EXPECT_EQ(m->index(2, 0).data().toString(), QStringLiteral("3"));
+    EXPECT_EQ(m->index(2, 1).data().toString(), QString::fromUtf8("站3>终点站>"));
+    EXPECT_EQ(m->index(2, 1).data(Qt::ToolTipRole).toString(), QString::fromUtf8("站3>终点站>"));
+    EXPECT_FALSE(m->index(2, 0).data(Qt::ToolTipRole).isValid());
+    const QIcon icon = m->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(icon.pixmap(48, 48).toImage().pixelColor(5, 5), QColor(Qt::red))
+        << "picture 1 of the image list";
+
+    // A row without a sub-item tooltip shows the list's own.
+    ASSERT_EQ(view.insertRow(0, {u"hint", 2, 2, {{u"乘1路到A站转2路", u""}}}), S_OK);
+    EXPECT_FALSE(m->index(0, 1).data(Qt::ToolTipRole).isValid());
+    view.setToolTipText(u"岑村>苗圃>");
+    EXPECT_EQ(view.view()->toolTip(), QString::fromUtf8("岑村>苗圃>"));
+    Variant tip;
+    ASSERT_EQ(getProperty(view.dispatch().get(), u"ToolTipText", tip), S_OK);
+    EXPECT_EQ(tip, Variant(u"岑村>苗圃>"));
+
+    ASSERT_EQ(view.setSubItem(1, 1, u"x>", u"y>"), S_OK);
+    EXPECT_EQ(view.subItemText(1, 1), u"x>");
+    EXPECT_EQ(m->index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("y>"));
+    EXPECT_EQ(view.setSubItem(400, 1, u"", u""), CTL_E_INVALIDPROPERTYVALUE);
+    EXPECT_EQ(view.subItemText(1, 2), u"");
+}
+
+TEST_F(View, RowsAreReplacedInOneResetAndAppendedInOneInsertion) {
+    view.setRows(lineRows(5));
+    QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(view.model(), &QAbstractItemModel::rowsInserted);
+    view.setRows(lineRows(321));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    const std::vector<ListRow> more = lineRows(3);
+    view.appendRows(more);
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_EQ(view.rowCount(), 324);
+    ListRow row;
+    ASSERT_EQ(view.row(323, row), S_OK);
+    EXPECT_EQ(row, more[2]);
+
+    view.clearRows();
+    EXPECT_EQ(view.rowCount(), 0);
+    EXPECT_EQ(view.columnCount(), 2) << "the columns stay";
+}
+
+TEST_F(View, SelectionEnsureVisibleAndTheClickEvent) {
+    form.show();
+    view.setRows(lineRows(321));
+    std::vector<int> clicks;
+    view.onClick = [&] { clicks.push_back(view.selectedRow()); };
+
+    EXPECT_EQ(view.selectedRow(), -1);
+    ASSERT_EQ(view.ensureVisible(212), S_OK);
+    EXPECT_TRUE(view.isRowVisible(212));
+    EXPECT_FALSE(view.isRowVisible(0));
+    ASSERT_EQ(view.selectRow(212), S_OK);
+    EXPECT_EQ(view.selectedRow(), 212);
+    EXPECT_EQ(view.selectRow(321), CTL_E_INVALIDPROPERTYVALUE);
+    EXPECT_EQ(view.selectedRow(), 212);
+
+    // A click selects the row under the mouse first.
+    QTreeView* tree = view.view();
+    const QRect r = tree->visualRect(view.model()->index(213, 0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    // A click below the last row still is a click of the list.
+    view.setRows(lineRows(2));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(20, tree->viewport()->height() - 5));
+    EXPECT_EQ(clicks, (std::vector<int>{213, -1}));
+
+    // Replacing the rows drops the selection and shows the first row.
+    view.setRows(lineRows(321));
+    EXPECT_EQ(view.selectedRow(), -1);
+    EXPECT_TRUE(view.isRowVisible(0));
+}
+
+} // namespace
