@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "platform/com/error_info.h"
+#include "platform/com/late_binding.h"
 #include "platform/com/ole_color.h"
 #include "platform/forms/form.h"
 #include "platform/forms/twips.h"
@@ -49,6 +50,61 @@ HRESULT invalidValue(const Control& c, const char* property) {
                            utf8(c.name()) + ".",
                        utf8(c.name()));
 }
+
+// The object of a control's Font property: reads and changes the font of that control for as
+// long as the control lives (the identifiers are the platform's font members').
+class FontObject final : public DispatchObject<IDispatch> {
+public:
+    explicit FontObject(ComPtr<IDispatch> owner)
+        : owner_(std::move(owner)) {
+        add<std::u16string>(u"Name", 0, &FontSpec::name);
+        add<float>(u"Size", 2, nullptr);
+        add<bool>(u"Bold", 3, &FontSpec::bold);
+        add<bool>(u"Italic", 4, &FontSpec::italic);
+        add<bool>(u"Underline", 5, &FontSpec::underline);
+        add<bool>(u"Strikethrough", 6, &FontSpec::strikethrough);
+    }
+
+private:
+    Control* control() const { return formsTargetOf(owner_.get()).control; }
+
+    // `field` null: the size, kept as a double.
+    template <typename T, typename Field>
+    void add(std::u16string name, DispId id, Field field) {
+        addMember(DispatchMember::getter(name, id, [this, field](Variant& r) {
+            Control* c = control();
+            if (!c)
+                return E_UNEXPECTED;
+            const FontSpec f = c->font();
+            if constexpr (std::is_same_v<Field, std::nullptr_t>)
+                r = static_cast<float>(f.size);
+            else
+                r = f.*field;
+            return S_OK;
+        }));
+        addMember(DispatchMember::putter<T>(std::move(name), id, [this, field](T v) {
+            Control* c = control();
+            if (!c)
+                return E_UNEXPECTED;
+            FontSpec f = c->font();
+            if constexpr (std::is_same_v<Field, std::nullptr_t>) {
+                if (!(v > 0 && v <= 2048))
+                    return CTL_E_INVALIDPROPERTYVALUE;
+                f.size = v;
+            } else {
+                if constexpr (std::is_same_v<T, std::u16string>) {
+                    if (v.empty())
+                        return CTL_E_INVALIDPROPERTYVALUE;
+                }
+                f.*field = std::move(v);
+            }
+            c->setFont(f);
+            return S_OK;
+        }));
+    }
+
+    ComPtr<IDispatch> owner_;
+};
 
 } // namespace
 
@@ -397,6 +453,33 @@ void Control::addPictureMembers() {
 }
 
 void Control::addFontMembers() {
+    addReadOnlyProperty(u"Font", member::Font,
+                        [this] { return Variant(makeObject<FontObject>(dispatch())); });
+    // Taking over another font object's settings.
+    members().add(DispatchMember::putRef<ComPtr<IDispatch>>(
+        u"Font", member::Font, [this](ComPtr<IDispatch> source) -> HRESULT {
+            if (!source)
+                return CTL_E_INVALIDPROPERTYVALUE;
+            FontSpec f;
+            Variant v;
+            HRESULT hr = S_OK;
+            const auto read = [&](std::u16string_view name, auto convert) {
+                if (SUCCEEDED(hr) && SUCCEEDED(hr = getProperty(source.get(), name, v)))
+                    hr = convert(v);
+            };
+            read(u"Name", [&](const Variant& x) { return x.toString(f.name); });
+            read(u"Size", [&](const Variant& x) { return x.toR8(f.size); });
+            read(u"Bold", [&](const Variant& x) { return x.toBool(f.bold); });
+            read(u"Italic", [&](const Variant& x) { return x.toBool(f.italic); });
+            read(u"Underline", [&](const Variant& x) { return x.toBool(f.underline); });
+            read(u"Strikethrough", [&](const Variant& x) { return x.toBool(f.strikethrough); });
+            if (FAILED(hr))
+                return hr;
+            if (f.name.empty() || !(f.size > 0 && f.size <= 2048))
+                return invalidValue(*this, "Font");
+            setFont(f);
+            return S_OK;
+        }));
     addProperty<std::u16string>(
         u"FontName", member::FontName, [this] { return Variant(font().name); },
         [this](std::u16string v) {

@@ -58,6 +58,7 @@ enum : com::DispId {
     TabCaption,
     Count,
     SetFocus,
+    Font,
     kLast
 };
 } // namespace member

@@ -147,6 +147,9 @@ public:
 
     // Puts the controls' widgets in the order of their TabIndex for the keyboard.
     void applyTabOrder();
+    // Places the docked controls (a status bar) on the bottom edge of the client area, full
+    // width; done on every resize and whenever a docked control changes its size.
+    void dockControls();
 
 private:
     friend class Control;
@@ -159,7 +162,6 @@ private:
     void discard(Control* control);
     void windowResized();
     void windowClosed();
-    void dockControls();
     void layoutWindow();
     int menuBarHeight(int windowWidth) const;
 

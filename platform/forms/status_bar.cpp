@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "platform/forms/form.h"
+
 namespace kavento::forms {
 
 using namespace com;
@@ -27,6 +29,14 @@ StatusBar::StatusBar(Form& form, std::u16string name, Control* container)
     addEnabledMembers();
     addFontMembers();
     setBackColor(backColor());
+}
+
+void StatusBar::geometryApplied() {
+    if (docking_ || !dockedAtBottom())
+        return;
+    docking_ = true;
+    form().dockControls();
+    docking_ = false;
 }
 
 int StatusBar::panelCount() const {

@@ -25,6 +25,11 @@ public:
 
 protected:
     bool dockedAtBottom() const override { return container() == nullptr; }
+    // A new height moves it to stay on the bottom edge.
+    void geometryApplied() override;
+
+private:
+    bool docking_ = false;
 };
 
 } // namespace kavento::forms

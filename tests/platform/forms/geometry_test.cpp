@@ -66,8 +66,8 @@ TEST(Geometry, FormClientAndOuterSizesAndTheDockedStatusBar) {
     form.addMenu(u"filemu", u"文件（F）").addItem(u"escapemu", u"退出", QKeySequence("Ctrl+E"));
     auto& status = form.add<StatusBar>(u"StatusBar1");
     status.addPanel();
-    ASSERT_EQ(status.setHeight(375), S_OK);
     form.setClientSize(9585, 5925);
+    ASSERT_EQ(status.move(0, 0, 100, 375), S_OK);
     EXPECT_EQ(form.scaleWidth(), 9585.0f);
     EXPECT_EQ(form.scaleHeight(), 5925.0f);
 

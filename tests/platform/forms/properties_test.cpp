@@ -140,6 +140,20 @@ TEST_F(AllKinds, TheKindsOwnProperties) {
     EXPECT_FALSE(form.control(u"Label1")->font().italic);
     EXPECT_EQ(putProperty(label, u"FontSize", Variant(-3)), CTL_E_INVALIDPROPERTYVALUE);
 
+    // The Font object stays bound to its control, and another control can take it over.
+    Variant font;
+    ASSERT_EQ(getProperty(label, u"Font", font), S_OK);
+    ASSERT_EQ(putProperty(font.asDispatch()->get(), u"Italic", Variant(true)), S_OK);
+    ASSERT_EQ(putProperty(font.asDispatch()->get(), u"Size", Variant(9)), S_OK);
+    EXPECT_TRUE(form.control(u"Label1")->font().italic);
+    EXPECT_EQ(form.control(u"Label1")->font().size, 9.0);
+    ASSERT_EQ(putPropertyRef(form.control(u"cmdLine")->dispatch().get(), u"Font", font), S_OK);
+    EXPECT_TRUE(form.control(u"cmdLine")->font().italic);
+    EXPECT_EQ(putPropertyRef(form.control(u"cmdLine")->dispatch().get(), u"Font",
+                             Variant(form.control(u"Picture1")->dispatch())),
+              DISP_E_UNKNOWNNAME)
+        << "a control is no font";
+
     IDispatch* button = form.control(u"cmdLine")->dispatch().get();
     ASSERT_EQ(putProperty(button, u"Caption", Variant(u"定位")), S_OK);
     EXPECT_EQ(form.control<CommandButton>(u"cmdLine")->button()->text(), QString::fromUtf8("定位"));
