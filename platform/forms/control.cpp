@@ -123,10 +123,15 @@ public:
         case QEvent::MouseMove: {
             const auto* me = static_cast<QMouseEvent*>(event);
             const QPointF pos = me->position();
+            // Positions count from the inside of a border, where the control's contents start.
+            QPointF inside = pos;
+            if (const QWidget* client = control_.clientWidget();
+                client && client != watched && client->parentWidget() == watched)
+                inside -= client->pos();
             MouseEvent e;
             e.shift = shiftBits(me->modifiers());
-            e.x = static_cast<float>(pos.x() * twipsPerPixelX());
-            e.y = static_cast<float>(pos.y() * twipsPerPixelY());
+            e.x = static_cast<float>(inside.x() * twipsPerPixelX());
+            e.y = static_cast<float>(inside.y() * twipsPerPixelY());
             e.button = event->type() == QEvent::MouseMove ? buttonBits(me->buttons())
                                                           : buttonBits(me->button());
             // An event handler may take the control away (its form may go).

@@ -81,7 +81,9 @@ TEST(Label, MouseMoveOverTheLabelIsTheLabelsAndOverThePanelThePanels) {
 
     std::vector<std::string> seen;
     label.onMouseMove = [&](const MouseEvent&) { seen.push_back("label"); };
-    panel.onMouseMove = [&](const MouseEvent&) { seen.push_back("panel"); };
+    panel.onMouseMove = [&](const MouseEvent& e) {
+        seen.push_back("panel " + std::to_string(int(e.x)) + "," + std::to_string(int(e.y)));
+    };
     int clicks = 0;
     label.onClick = [&] { ++clicks; };
     QTest::mouseMove(label.widget(), QPoint(5, 5));
@@ -90,7 +92,7 @@ TEST(Label, MouseMoveOverTheLabelIsTheLabelsAndOverThePanelThePanels) {
     QTest::mouseClick(label.widget(), Qt::RightButton, {}, QPoint(4, 4));
     ASSERT_GE(seen.size(), 2u) << (seen.empty() ? "" : seen.front());
     EXPECT_EQ(seen.front(), "label");
-    EXPECT_EQ(seen[1], "panel");
+    EXPECT_EQ(seen[1], "panel 75,75") << "measured inside the panel's border";
     EXPECT_EQ(clicks, 1) << "a click is the left button's";
 }
 
