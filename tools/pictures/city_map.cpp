@@ -34,6 +34,7 @@ const QColor kTrunkRoad(0xF5, 0xC0, 0x74);
 const QColor kTrunkCasing(0xC4, 0x86, 0x3A);
 const QColor kStopRing(0x5A, 0x55, 0x4E);
 const QColor kTerminus(0xC8, 0x2E, 0x26);
+const QColor kTerminusText(0x96, 0x24, 0x1C);
 const QColor kInk(0x2A, 0x28, 0x26);
 const QColor kSoftInk(0x4A, 0x46, 0x40);
 const QColor kHalo(0xFF, 0xFF, 0xFF, 0xE8);
@@ -257,6 +258,20 @@ qreal symbolRadius(const Stop& stop) {
     return stop.interchange() ? 5.0 : 3.0;
 }
 
+// Big interchanges in bold, termini in the red of their symbol, the rest plain; `small` is the
+// fallback size for a crowded spot.
+QFont labelFont(const Stop& stop, bool small) {
+    const qreal size = kLabelSize - (small ? 2 : 0);
+    return mapFont(stop.interchange() ? size + 1 : size, stop.interchange());
+}
+
+QColor labelInk(const Stop& stop) {
+    if (stop.interchange()) {
+        return kInk;
+    }
+    return stop.terminus ? kTerminusText : kInk;
+}
+
 // A furniture block of the map (title, legend, scale) goes to the corner it covers least.
 struct Corner {
     QRectF box;
@@ -440,7 +455,7 @@ void drawRiverName(QPainter& p, const QPainterPath& course, const QString& name,
                     score += 40;
                 }
             }
-            score += placer.overlap(QRectF(at.x() - 10, at.y() - 10, 20, 20)) / 10;
+            score += placer.collides(QRectF(at.x() - 10, at.y() - 10, 20, 20), false) ? 500 : 0;
         }
         if (inside && (bestStart < 0 || score < bestScore)) {
             bestStart = start;
@@ -461,7 +476,7 @@ void drawRiverName(QPainter& p, const QPainterPath& course, const QString& name,
         const QString c(name[reversed ? name.size() - 1 - i : i]);
         const qreal w = metrics.horizontalAdvance(c);
         drawHaloText(p, at + QPointF(-w / 2, font.pixelSize() * 0.38), c, font, kWaterText, 2.5);
-        placer.addObstacle(QRectF(at.x() - 10, at.y() - 10, 20, 20));
+        placer.addObstacle(QRectF(at.x() - 10, at.y() - 10, 20, 20), LabelPlacer::Layer::Label);
     }
 }
 
@@ -569,11 +584,12 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     const QRectF legendBox = takeCorner(legendSize(), {2, 3});
     const QRectF scaleBox = takeCorner(scaleSize(), {0, 1, 2, 3});
     for (const QRectF& box : {titleBox, legendBox, scaleBox}) {
-        placer.addObstacle(box.adjusted(-4, -4, 4, 4));
+        placer.addObstacle(box.adjusted(-4, -4, 4, 4), LabelPlacer::Layer::Label);
     }
     for (const Stop& stop : stops) {
         const qreal r = symbolRadius(stop);
-        placer.addObstacle(QRectF(stop.at.x() - r, stop.at.y() - r, 2 * r, 2 * r));
+        placer.addObstacle(QRectF(stop.at.x() - r, stop.at.y() - r, 2 * r, 2 * r),
+                           LabelPlacer::Layer::Symbol);
     }
 
     for (const NamedOutline& river : g.rivers) {
@@ -585,48 +601,62 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
         const QSizeF size = labelSize(park.name, parkFont);
         const QRectF box(bounds.center().x() - size.width() / 2,
                          bounds.center().y() - size.height() / 2, size.width(), size.height());
-        if (placer.overlap(box) == 0 && area.contains(box)) {
-            placer.addObstacle(box);
+        if (!placer.collides(box, true) && area.contains(box)) {
+            placer.addObstacle(box, LabelPlacer::Layer::Label);
             drawHaloText(p, baselineIn(box, parkFont), park.name, parkFont, kParkText, 2.5);
         }
     }
 
-    // Stop names: termini and big interchanges first and always, then the others by the
-    // number of lines that serve them.
+    // Stop names: big interchanges and termini first, the busiest first, then the others by
+    // the number of lines that serve them. An important name that finds no room beside its
+    // stop stands a little off with a leader line, or smaller, or over other stops' dots;
+    // no name is ever written over another.
     QList<int> labelOrder;
     for (int i = 0; i < stops.size(); ++i) {
         labelOrder.append(i);
     }
     auto rank = [&](int i) {
         const Stop& s = stops[i];
-        return (s.terminus || s.interchange() ? 1000 : 0) + s.lines;
+        return (s.interchange() ? 2000 : 0) + (s.terminus ? 1000 : 0) + s.lines;
     };
     std::stable_sort(labelOrder.begin(), labelOrder.end(),
                      [&](int a, int b) { return rank(a) > rank(b); });
-    const QFont plainFont = mapFont(kLabelSize);
-    const QFont strongFont = mapFont(kLabelSize + 1, true);
     MapFigures result;
     for (const int i : labelOrder) {
         const Stop& stop = stops[i];
         const bool required = stop.terminus || stop.interchange();
-        const QFont& font = required ? strongFont : plainFont;
-        const QSizeF size = labelSize(stop.name, font);
-        const qreal before = 0;
-        const auto box = placer.place(stop.at, size, symbolRadius(stop), required);
-        if (!box) {
-            ++result.labelsSkipped;
+        const qreal radius = symbolRadius(stop);
+        QFont font = labelFont(stop, false);
+        auto placed = placer.place(stop.at, labelSize(stop.name, font), radius, 1, false);
+        if (!placed && required) {
+            placed = placer.place(stop.at, labelSize(stop.name, font), radius, 4, false);
+        }
+        if (!placed && required) {
+            font = labelFont(stop, true);
+            placed = placer.place(stop.at, labelSize(stop.name, font), radius, 4, false);
+        }
+        if (!placed && required) {
+            font = labelFont(stop, false);
+            placed = placer.place(stop.at, labelSize(stop.name, font), radius, 2, true);
+        }
+        if (!placed) {
+            ++(required ? result.requiredLabelsSkipped : result.labelsSkipped);
             continue;
         }
         ++result.labelsPlaced;
-        if (required) {
-            // Measure against everything but itself, which was just recorded.
-            const qreal covered = placer.overlap(*box) - box->width() * box->height();
-            if (covered > before + 0.5) {
-                ++result.requiredLabelsOverlapping;
+        if (placed->detached) {
+            ++result.labelsWithLeaders;
+            const QRectF& box = placed->box;
+            const QPointF near(std::clamp(stop.at.x(), box.left(), box.right()),
+                               std::clamp(stop.at.y(), box.top(), box.bottom()));
+            const QPointF d = near - stop.at;
+            const qreal length = std::hypot(d.x(), d.y());
+            if (length > radius + 1) {
+                p.setPen(QPen(kSoftInk, 0.8));
+                p.drawLine(stop.at + d * ((radius + 0.5) / length), near);
             }
         }
-        const QColor ink = stop.terminus ? kTerminus.darker(130) : kInk;
-        drawHaloText(p, baselineIn(*box, font), stop.name, font, ink);
+        drawHaloText(p, baselineIn(placed->box, font), stop.name, font, labelInk(stop));
     }
 
     drawTitle(p, titleBox, static_cast<int>(g.lines.size()), static_cast<int>(stops.size()));

@@ -19,7 +19,8 @@ struct MapFigures {
     int roadSegments = 0;
     int labelsPlaced = 0;
     int labelsSkipped = 0;
-    int requiredLabelsOverlapping = 0; // required labels that found no free position
+    int requiredLabelsSkipped = 0; // termini and interchanges that found no room at all
+    int labelsWithLeaders = 0;
     double metresPerPixel = 0;
 };
 

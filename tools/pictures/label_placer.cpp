@@ -1,7 +1,5 @@
 #include "tools/pictures/label_placer.h"
 
-#include <QSet>
-
 #include <cmath>
 
 namespace kavento::pictures {
@@ -24,79 +22,57 @@ QList<QPoint> LabelPlacer::cellsOf(const QRectF& rect) const {
     return cells;
 }
 
-void LabelPlacer::addObstacle(const QRectF& rect) {
+void LabelPlacer::addObstacle(const QRectF& rect, Layer layer) {
     const int index = static_cast<int>(rects_.size());
     rects_.append(rect);
+    layers_.append(layer);
     for (const QPoint& cell : cellsOf(rect)) {
         cells_[cell].append(index);
     }
 }
 
-qreal LabelPlacer::overlap(const QRectF& rect) const {
-    QSet<int> seen;
-    qreal area = 0;
+bool LabelPlacer::collides(const QRectF& rect, bool withSymbols) const {
     for (const QPoint& cell : cellsOf(rect)) {
         const auto it = cells_.constFind(cell);
         if (it == cells_.constEnd()) {
             continue;
         }
         for (const int index : *it) {
-            if (seen.contains(index)) {
-                continue;
-            }
-            seen.insert(index);
-            const QRectF common = rect.intersected(rects_[index]);
-            if (!common.isEmpty()) {
-                area += common.width() * common.height();
+            if ((withSymbols || layers_[index] == Layer::Label) && rect.intersects(rects_[index])) {
+                return true;
             }
         }
     }
-    return area;
+    return false;
 }
 
-std::optional<QRectF> LabelPlacer::place(const QPointF& anchor, const QSizeF& size, qreal clearance,
-                                         bool required) {
+std::optional<LabelPlacer::Placement> LabelPlacer::place(const QPointF& anchor, const QSizeF& size,
+                                                         qreal clearance, int rings,
+                                                         bool overSymbols) {
     const qreal w = size.width();
     const qreal h = size.height();
-    const qreal gap = clearance + 2;
     const qreal ax = anchor.x();
     const qreal ay = anchor.y();
-    // Right of the point first, then left, then above and below: the usual order of a
-    // printed map. Required labels also try positions a little further out.
-    QList<QRectF> candidates;
-    for (const qreal push : {0.0, 6.0, 12.0}) {
-        if (push > 0 && !required) {
-            break;
+    for (int ring = 0; ring < rings; ++ring) {
+        // Right of the point first, then left, then above and below: the usual order of a
+        // printed map. Outer rings stand further off and get a leader line.
+        const qreal g = clearance + 2 + ring * (ring + 1) * 4.0;
+        const QRectF candidates[] = {
+            QRectF(ax + g, ay - h / 2, w, h),                 // right
+            QRectF(ax + g * 0.7, ay - h - g * 0.5, w, h),     // upper right
+            QRectF(ax + g * 0.7, ay + g * 0.5, w, h),         // lower right
+            QRectF(ax - g - w, ay - h / 2, w, h),             // left
+            QRectF(ax - g * 0.7 - w, ay - h - g * 0.5, w, h), // upper left
+            QRectF(ax - g * 0.7 - w, ay + g * 0.5, w, h),     // lower left
+            QRectF(ax - w / 2, ay - g - h, w, h),             // above
+            QRectF(ax - w / 2, ay + g, w, h),                 // below
+        };
+        for (const QRectF& candidate : candidates) {
+            if (bounds_.contains(candidate) && !collides(candidate, !overSymbols)) {
+                addObstacle(candidate, Layer::Label);
+                return Placement{candidate, ring > 0};
+            }
         }
-        const qreal g = gap + push;
-        candidates << QRectF(ax + g, ay - h / 2, w, h)                 // right
-                   << QRectF(ax + g * 0.7, ay - h - g * 0.5, w, h)     // upper right
-                   << QRectF(ax + g * 0.7, ay + g * 0.5, w, h)         // lower right
-                   << QRectF(ax - g - w, ay - h / 2, w, h)             // left
-                   << QRectF(ax - g * 0.7 - w, ay - h - g * 0.5, w, h) // upper left
-                   << QRectF(ax - g * 0.7 - w, ay + g * 0.5, w, h)     // lower left
-                   << QRectF(ax - w / 2, ay - g - h, w, h)             // above
-                   << QRectF(ax - w / 2, ay + g, w, h);                // below
-    }
-    std::optional<QRectF> best;
-    qreal bestOverlap = 0;
-    for (const QRectF& candidate : candidates) {
-        if (!bounds_.contains(candidate)) {
-            continue;
-        }
-        const qreal area = overlap(candidate);
-        if (area == 0) {
-            addObstacle(candidate);
-            return candidate;
-        }
-        if (!best || area < bestOverlap) {
-            best = candidate;
-            bestOverlap = area;
-        }
-    }
-    if (required && best) {
-        addObstacle(*best);
-        return best;
     }
     return std::nullopt;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-// Greedy label placement: each label tries a few positions around its point in order of
-// preference and takes the first one that overlaps nothing placed before it. Labels that find
-// no free position are skipped, unless they are marked as required (termini, big
-// interchanges): those take the position that overlaps least.
+// Greedy label placement: each label tries positions around its point in order of preference
+// and takes the first one that is free. Stop symbols and map furniture are obstacles too; a
+// label may be allowed to cover symbols (never other labels) when nothing else is free.
 
 #include <QHash>
 #include <QList>
@@ -17,18 +16,25 @@ namespace kavento::pictures {
 
 class LabelPlacer {
 public:
+    enum class Layer { Symbol, Label };
+
+    struct Placement {
+        QRectF box;
+        bool detached = false; // set off from its point; wants a leader line
+    };
+
     explicit LabelPlacer(const QRectF& bounds, qreal cellSize = 48);
 
-    // Something labels must keep clear of (a stop symbol, the legend).
-    void addObstacle(const QRectF& rect);
+    void addObstacle(const QRectF& rect, Layer layer);
 
-    // Places a label of the given size beside a symbol of radius `clearance` at `anchor`.
-    // Returns the label's rectangle (already recorded as an obstacle), or nothing if skipped.
-    std::optional<QRectF> place(const QPointF& anchor, const QSizeF& size, qreal clearance,
-                                bool required);
+    // Places a label of `size` beside a symbol of radius `clearance` at `anchor`. `rings` is
+    // how many distances from the point are tried (1: next to it only). The chosen box is
+    // recorded as a label; nothing is returned when no position is free.
+    std::optional<Placement> place(const QPointF& anchor, const QSizeF& size, qreal clearance,
+                                   int rings, bool overSymbols);
 
-    // Total area of recorded rectangles that `rect` overlaps.
-    qreal overlap(const QRectF& rect) const;
+    // Whether `rect` overlaps a recorded rectangle (labels only, or symbols too).
+    bool collides(const QRectF& rect, bool withSymbols) const;
 
 private:
     QList<QPoint> cellsOf(const QRectF& rect) const;
@@ -36,6 +42,7 @@ private:
     QRectF bounds_;
     qreal cellSize_;
     QList<QRectF> rects_;
+    QList<Layer> layers_;
     QHash<QPoint, QList<int>> cells_;
 };
 

@@ -89,15 +89,18 @@ std::optional<QByteArray> cityMapJpeg(const NetworkGeography& geography,
                                       const QString& fingerprint) {
     MapFigures figures;
     const QImage map = drawCityMap(geography, &figures);
-    say(QStringLiteral("map: %1 stops (%2 termini, %3 interchanges), %4 road segments, "
-                       "%5 names placed, %6 skipped, %7 required names crowded, %8 m per pixel")
+    say(QStringLiteral(
+            "map: %1 stops (%2 termini, %3 interchanges), %4 road segments, "
+            "%5 names placed (%6 with leader lines), %7 skipped, %8 termini or interchanges "
+            "without a name, %9 m per pixel")
             .arg(figures.stops)
             .arg(figures.termini)
             .arg(figures.interchanges)
             .arg(figures.roadSegments)
             .arg(figures.labelsPlaced)
+            .arg(figures.labelsWithLeaders)
             .arg(figures.labelsSkipped)
-            .arg(figures.requiredLabelsOverlapping)
+            .arg(figures.requiredLabelsSkipped)
             .arg(figures.metresPerPixel, 0, 'f', 1));
 
     ExifFields exif;
@@ -168,7 +171,7 @@ int run(const QString& tablePath, const QString& outPath) {
 
     const auto map = cityMapJpeg(*geography, fingerprint);
     const auto bus = png(drawBusPicture());
-    const auto lineIcon = png(drawLineIcon());
+    const auto lineIcon = buildIconFile({{drawLineIcon(48), 32, {}}, {drawLineIcon(16), 32, {}}});
     const auto windowIcon = buildIconFile({
         {drawWindowIcon(32), 4, windowIconPalette()},
         {drawWindowIcon(16), 4, windowIconPalette()},
@@ -187,7 +190,7 @@ int run(const QString& tablePath, const QString& outPath) {
         {QStringLiteral("city_map.jpg"), *map, QSize(kMapWidth, kMapHeight)},
         {QStringLiteral("bus.png"), *bus, QSize(218, 139)},
         {QStringLiteral("window_icon.ico"), *windowIcon, QSize(32, 32)},
-        {QStringLiteral("line_icon.png"), *lineIcon, QSize(48, 48)},
+        {QStringLiteral("line_icon.ico"), *lineIcon, QSize(48, 48)},
         {QStringLiteral("hint_icon.ico"), *hintIcon, QSize(32, 32)},
         {QStringLiteral("about_icon.ico"), *aboutIcon, QSize(48, 48)},
     };

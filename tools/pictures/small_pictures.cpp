@@ -311,18 +311,37 @@ QImage drawBusPicture() {
     return image;
 }
 
-QImage drawLineIcon() {
-    QImage image(48, 48, QImage::Format_ARGB32);
+QImage drawLineIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient tile(0, 2, 0, 46);
+    const qreal s = size / 48.0;
+    QLinearGradient tile(0, 2 * s, 0, 46 * s);
     tile.setColorAt(0, QColor(0x35, 0x8A, 0xE0));
     tile.setColorAt(1, QColor(0x1A, 0x5C, 0xAE));
     p.setPen(QPen(QColor(0x12, 0x45, 0x86), 1));
     p.setBrush(tile);
-    p.drawPath(roundedRect(QRectF(2.5, 2.5, 43, 43), 9));
-    drawBusPictogram(p, QColor(0x26, 0x72, 0xC8));
+    const QColor cut(0x26, 0x72, 0xC8);
+    if (size >= 48) {
+        p.drawPath(roundedRect(QRectF(2.5, 2.5, 43, 43), 9));
+        drawBusPictogram(p, cut);
+        return image;
+    }
+    // The small size is laid out on whole pixels so that the bus stays sharp.
+    p.drawPath(roundedRect(QRectF(0.5, 0.5, 15, 15), 3));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 2, 8, 10); // body
+    p.drawRect(5, 12, 2, 2); // tyres
+    p.drawRect(9, 12, 2, 2);
+    p.drawRect(3, 4, 1, 3); // mirrors
+    p.drawRect(12, 4, 1, 3);
+    p.setBrush(cut);
+    p.drawRect(5, 4, 6, 4);  // windscreen
+    p.drawRect(5, 10, 1, 1); // headlights
+    p.drawRect(10, 10, 1, 1);
     return image;
 }
 

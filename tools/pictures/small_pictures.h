@@ -17,8 +17,9 @@ QImage drawBusPicture();
 QImage drawWindowIcon(int size);
 QList<QRgb> windowIconPalette();
 
-// Picture 1 of the image list (48 x 48): a bus stop sign, for the line rows.
-QImage drawLineIcon();
+// Picture 1 of the image list (48 x 48, with a 16 x 16 drawing for small icons): a bus stop
+// sign, for the line rows.
+QImage drawLineIcon(int size);
 
 // Picture 2 of the image list (32 or 16 pixels): the change sign, for the hint rows.
 QImage drawHintIcon(int size);
