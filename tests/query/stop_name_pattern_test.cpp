@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 
 namespace kavento::query {
@@ -59,6 +61,106 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{u"[a-", u"[a-", true},
         // UTF-16 units: "?" takes one unit of a surrogate pair.
         MatchCase{u"??", u"\U00020000", true}, MatchCase{u"???", u"\U00020000", false}));
+
+// A plain recursive reading of the rules, to hold the compiled matcher against.
+struct ReferenceList {
+    bool negated = false;
+    std::u16string singles;
+    std::u16string ranges; // pairs
+    std::size_t length = 0;
+};
+
+std::optional<ReferenceList> readList(std::u16string_view p) {
+    ReferenceList list;
+    std::size_t i = 1;
+    if (i < p.size() && p[i] == u'!') {
+        list.negated = true;
+        ++i;
+    }
+    while (i < p.size() && p[i] != u']') {
+        if (i + 2 < p.size() && p[i + 1] == u'-' && p[i + 2] != u']') {
+            if (p[i] > p[i + 2]) {
+                return std::nullopt;
+            }
+            list.ranges += p[i];
+            list.ranges += p[i + 2];
+            i += 3;
+        } else {
+            list.singles += p[i++];
+        }
+    }
+    if (i >= p.size()) {
+        return std::nullopt;
+    }
+    list.length = i + 1;
+    return list;
+}
+
+bool validPattern(std::u16string_view p) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == u'[') {
+            const std::optional<ReferenceList> list = readList(p.substr(i));
+            if (!list) {
+                return false;
+            }
+            i += list->length - 1;
+        }
+    }
+    return true;
+}
+
+bool referenceMatch(std::u16string_view p, std::u16string_view s) {
+    if (p.empty()) {
+        return s.empty();
+    }
+    if (p[0] == u'*') {
+        return referenceMatch(p.substr(1), s) || (!s.empty() && referenceMatch(p, s.substr(1)));
+    }
+    if (p[0] == u'[') {
+        const ReferenceList list = *readList(p);
+        if (list.singles.empty() && list.ranges.empty()) {
+            if (!list.negated) {
+                return referenceMatch(p.substr(list.length), s);
+            }
+        }
+        if (s.empty()) {
+            return false;
+        }
+        bool in = list.singles.find(s[0]) != std::u16string::npos;
+        for (std::size_t r = 0; r + 1 < list.ranges.size(); r += 2) {
+            in = in || (s[0] >= list.ranges[r] && s[0] <= list.ranges[r + 1]);
+        }
+        return in != list.negated && referenceMatch(p.substr(list.length), s.substr(1));
+    }
+    if (s.empty()) {
+        return false;
+    }
+    const bool one = p[0] == u'?' || (p[0] == u'#' ? s[0] >= u'0' && s[0] <= u'9' : p[0] == s[0]);
+    return one && referenceMatch(p.substr(1), s.substr(1));
+}
+
+TEST(StopNamePatternTest, AgreesWithAPlainReadingOnRandomTexts) {
+    std::mt19937 random(20240601);
+    const std::u16string textAlphabet = u"ab1-]![?*#";
+    const std::u16string nameAlphabet = u"ab1-]![";
+    const auto draw = [&random](const std::u16string& alphabet, std::size_t maxLength) {
+        std::u16string out(random() % (maxLength + 1), u' ');
+        for (char16_t& c : out) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        return out;
+    };
+    StopNamePattern pattern;
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string text = draw(textAlphabet, 7);
+        const std::u16string name = draw(nameAlphabet, 6);
+        pattern.assign(text);
+        const bool expected = validPattern(text) ? referenceMatch(u"*" + text + u"*", name)
+                                                 : name.find(text) != std::u16string::npos;
+        ASSERT_EQ(pattern.matches(name), expected) << "text " << ::testing::PrintToString(text)
+                                                   << " name " << ::testing::PrintToString(name);
+    }
+}
 
 TEST(StopNamePatternTest, PlainTextsTakeTheSubstringPath) {
     EXPECT_TRUE(StopNamePattern(u"天河").isPlainText());
