@@ -289,6 +289,28 @@ HRESULT textProperty(IDispatch* object, std::u16string_view name, std::u16string
     return v.toString(out);
 }
 
+std::string utf8(std::u16string_view text) {
+    return QString::fromStdU16String(std::u16string(text)).toStdString();
+}
+
+// Sets a property of a panel. A refusal keeps the host's status; its text names the panel.
+HRESULT setPanelProperty(IDispatch* panel, std::u16string_view property, const Variant& value,
+                         bool byReference = false) {
+    const HRESULT hr =
+        byReference ? putPropertyRef(panel, property, value) : putProperty(panel, property, value);
+    if (SUCCEEDED(hr))
+        return hr;
+    const std::string why = takeErrorText(hr);
+    std::string text = "The HeadTitle could not set ";
+    text += utf8(property);
+    text += " of its panel ";
+    if (std::u16string name; SUCCEEDED(textProperty(panel, u"Name", name)))
+        text += utf8(name);
+    text += ": ";
+    text += why;
+    return reportError(hr, std::move(text), kProgId);
+}
+
 HRESULT objectProperty(IDispatch* object, std::u16string_view name, ComPtr<IDispatch>& out) {
     Variant v;
     if (const HRESULT hr = getProperty(object, name, v); FAILED(hr))
@@ -375,11 +397,12 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
             return reportError(CTL_E_OBJECTREQUIRED,
                                "The HeadTitle cannot find itself among its host's controls.",
                                kProgId);
-        if (const HRESULT hr = putPropertyRef(c.get(), u"Container", Variant(self)); FAILED(hr))
+        if (const HRESULT hr = setPanelProperty(c.get(), u"Container", Variant(self), true);
+            FAILED(hr))
             return hr;
-        if (const HRESULT hr = putProperty(c.get(), u"BackColor", color); FAILED(hr))
+        if (const HRESULT hr = setPanelProperty(c.get(), u"BackColor", color); FAILED(hr))
             return hr;
-        if (const HRESULT hr = putPropertyRef(c.get(), u"Picture", picture); FAILED(hr))
+        if (const HRESULT hr = setPanelProperty(c.get(), u"Picture", picture, true); FAILED(hr))
             return hr;
         ++counter;
     }
@@ -413,7 +436,8 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
         const std::optional<std::int16_t> p =
             panelIndex(std::u16string_view(tag).substr(prefix.size()));
         if (p != k) {
-            if (const HRESULT hr = putProperty(c.get(), u"Visible", Variant(false)); FAILED(hr))
+            if (const HRESULT hr = setPanelProperty(c.get(), u"Visible", Variant(false));
+                FAILED(hr))
                 return hr;
             continue;
         }
@@ -424,10 +448,10 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
             {u"Height", height - 60 - static_cast<float>(n) * selected.height + 40},
         };
         for (const auto& [property, value] : placement) {
-            if (const HRESULT hr = putProperty(c.get(), property, Variant(value)); FAILED(hr))
+            if (const HRESULT hr = setPanelProperty(c.get(), property, Variant(value)); FAILED(hr))
                 return hr;
         }
-        if (const HRESULT hr = putProperty(c.get(), u"Visible", Variant(true)); FAILED(hr))
+        if (const HRESULT hr = setPanelProperty(c.get(), u"Visible", Variant(true)); FAILED(hr))
             return hr;
     }
     return S_OK;
