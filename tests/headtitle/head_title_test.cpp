@@ -6,8 +6,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,8 @@ protected:
         forms::ComponentError error;
         ComponentHost* host =
             ComponentHost::create(form(), u"HeadTitle1", kClassId, &error, container, bag);
-        EXPECT_NE(host, nullptr) << error.text;
+        if (!host)
+            throw std::runtime_error("HeadTitle1 could not be created: " + error.text);
         host->setUserMode(userMode);
         host->setTag(tag);
         EXPECT_EQ(host->move(0, 1200, 1695, 3855), S_OK);

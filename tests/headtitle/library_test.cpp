@@ -41,7 +41,7 @@ std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 TEST(Library, ExportsExactlyTheFourEntryPoints) {
-    const ToolRun nm = runTool("/usr/bin/nm", {"-D", "--defined-only", libraryPath()});
+    const ToolRun nm = runTool("nm", {"-D", "--defined-only", libraryPath()});
     ASSERT_EQ(nm.exitCode, 0) << nm.output;
     std::set<std::string> names;
     std::istringstream lines(nm.output);
