@@ -204,6 +204,33 @@ TEST_F(Registration, WritesTheEntriesOfAControlAndRemovesExactlyThem) {
     EXPECT_EQ(regsvr(true).exitCode, 0);
 }
 
+TEST_F(Registration, AFailedRegistrationTakesBackWhatItWrote) {
+    // An interface key that a registering tool wrote cannot be changed by an ordinary process,
+    // so a registration from one fails after the class entries are written.
+    reg::setRegisteringTool(true);
+    ASSERT_EQ(reg::regSetString(reg::HKEY_CLASSES_ROOT,
+                                "Interface\\{3F68E315-0FFE-4702-8484-2DFEB80700C7}", "", "taken"),
+              reg::ERROR_SUCCESS);
+    reg::setRegisteringTool(false);
+
+    void* handle = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    const auto registerServer =
+        reinterpret_cast<com::DllRegisterServerFunc>(dlsym(handle, com::kDllRegisterServer));
+    ASSERT_NE(registerServer, nullptr);
+    EXPECT_TRUE(com::FAILED(registerServer()));
+    dlclose(handle);
+
+    EXPECT_FALSE(keyExists("CLSID\\{56675E7D-3A7F-4875-9C78-CFB885B4CFDE}"));
+    EXPECT_FALSE(keyExists("Wimbrel.HeadTitle"));
+    EXPECT_FALSE(keyExists("TypeLib\\{18FFCAF0-A194-4D71-BDC1-3718D118875B}"));
+    std::string value;
+    EXPECT_EQ(reg::regGetString(reg::HKEY_CLASSES_ROOT,
+                                "Interface\\{3F68E315-0FFE-4702-8484-2DFEB80700C7}", "", &value),
+              reg::ERROR_SUCCESS);
+    EXPECT_EQ(value, "taken") << "what was there before stays";
+}
+
 using Unloading = TempRegistry;
 
 TEST_F(Unloading, CanUnloadOnlyWhenNoObjectFactoryOrLockIsLeft) {
