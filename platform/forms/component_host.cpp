@@ -5,6 +5,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 #include "platform/forms/form.h"
+#include "platform/forms/message_box.h"
 #include "platform/registry/registry.h"
 
 namespace kavento::forms {
@@ -197,7 +198,12 @@ void ComponentHost::tellExtent() {
         return;
     extentWidth_ = w;
     extentHeight_ = h;
-    hosted_->setExtent(w, h);
+    // A failure of the component's own resize handling has no caller to go back to (the
+    // host's size is already set): the platform reports it, as it does an error in an event.
+    clearErrorInfo();
+    if (const HRESULT hr = hosted_->setExtent(w, h); FAILED(hr))
+        messageBox(QString::fromStdString(takeErrorText(hr)).toStdU16String(), form().caption(),
+                   form().window());
 }
 
 } // namespace kavento::forms

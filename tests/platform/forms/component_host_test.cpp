@@ -12,6 +12,7 @@
 #include "platform/com/server_exports.h"
 #include "platform/forms/component_host.h"
 #include "platform/forms/form.h"
+#include "platform/forms/message_box.h"
 #include "platform/forms/picture_box.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/forms/test_component/test_component.h"
@@ -133,6 +134,16 @@ TEST_F(Hosting, SizeUserModeAndContainedControls) {
               u"site;initNew;extent 1695x2865;extent 1695x3855;extent 2000x3855;");
     EXPECT_EQ(h->surface()->size(), QSize(133, 257));
 
+    // A failure of the component's resizing goes to the user, not into the void.
+    std::vector<std::u16string> messages;
+    {
+        ScopedMessageBoxHook hook(
+            [&](std::u16string_view text, std::u16string_view) { messages.emplace_back(text); });
+        ASSERT_EQ(h->setWidth(0), S_OK);
+    }
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"The panel cannot be 0 twips wide."}));
+    ASSERT_EQ(h->setWidth(2000), S_OK);
+
     Variant mode;
     ASSERT_EQ(getProperty(extender, u"UserMode", mode), S_OK);
     EXPECT_EQ(mode, Variant(true));
@@ -140,6 +151,7 @@ TEST_F(Hosting, SizeUserModeAndContainedControls) {
     ASSERT_EQ(getProperty(extender, u"UserMode", mode), S_OK);
     EXPECT_EQ(mode, Variant(false));
     EXPECT_NE(text(extender, u"Log").find(u"ambient -709;"), std::u16string::npos);
+    EXPECT_EQ(h->surface()->size(), QSize(133, 257));
 
     // Panels put into the control become children of its surface.
     auto& p1 = form->add<PictureBox>(u"Picture1");

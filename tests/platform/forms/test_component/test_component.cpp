@@ -92,6 +92,8 @@ public:
     QWidget* surface() override { return surface_; }
     HRESULT setExtent(std::int32_t w, std::int32_t h) override {
         log_.push_back(u"extent " + number(w) + u"x" + number(h));
+        if (w == 0)
+            return reportError(E_INVALIDARG, "The panel cannot be 0 twips wide.");
         surface_->resize(w / 15, h / 15);
         return S_OK;
     }
