@@ -5,7 +5,6 @@
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 #include "platform/forms/form.h"
-#include "platform/forms/message_box.h"
 #include "platform/registry/registry.h"
 
 namespace kavento::forms {
@@ -199,11 +198,13 @@ void ComponentHost::tellExtent() {
     extentWidth_ = w;
     extentHeight_ = h;
     // A failure of the component's own resize handling has no caller to go back to (the
-    // host's size is already set): the platform reports it, as it does an error in an event.
+    // host's size is already set); it goes to onResizeError for the program to report.
     clearErrorInfo();
-    if (const HRESULT hr = hosted_->setExtent(w, h); FAILED(hr))
-        messageBox(QString::fromStdString(takeErrorText(hr)).toStdU16String(), form().caption(),
-                   form().window());
+    if (const HRESULT hr = hosted_->setExtent(w, h); FAILED(hr)) {
+        const ComponentError error{hr, takeErrorText(hr)};
+        if (onResizeError)
+            onResizeError(error);
+    }
 }
 
 } // namespace kavento::forms

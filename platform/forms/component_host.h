@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     void clearPropertyChanges() { changes_.clear(); }
     // Saves the component's design into `bag`. E_NOINTERFACE when it keeps none.
     com::HRESULT saveDesign(com::IPropertyBag* bag) const;
+
+    // Runs when the component fails to take a new size (its own resize handling failed);
+    // the size of the host stays as set. The program reports it to the user.
+    std::function<void(const ComponentError&)> onResizeError;
 
 protected:
     void geometryApplied() override;

@@ -12,7 +12,6 @@
 #include "platform/com/server_exports.h"
 #include "platform/forms/component_host.h"
 #include "platform/forms/form.h"
-#include "platform/forms/message_box.h"
 #include "platform/forms/picture_box.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/forms/test_component/test_component.h"
@@ -134,14 +133,13 @@ TEST_F(Hosting, SizeUserModeAndContainedControls) {
               u"site;initNew;extent 1695x2865;extent 1695x3855;extent 2000x3855;");
     EXPECT_EQ(h->surface()->size(), QSize(133, 257));
 
-    // A failure of the component's resizing goes to the user, not into the void.
-    std::vector<std::u16string> messages;
-    {
-        ScopedMessageBoxHook hook(
-            [&](std::u16string_view text, std::u16string_view) { messages.emplace_back(text); });
-        ASSERT_EQ(h->setWidth(0), S_OK);
-    }
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"The panel cannot be 0 twips wide."}));
+    // A failure of the component's resizing is handed on, not dropped.
+    std::vector<ComponentError> errors;
+    h->onResizeError = [&](const ComponentError& e) { errors.push_back(e); };
+    ASSERT_EQ(h->setWidth(0), S_OK);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, E_INVALIDARG);
+    EXPECT_EQ(errors[0].text, "The panel cannot be 0 twips wide.");
     ASSERT_EQ(h->setWidth(2000), S_OK);
 
     Variant mode;
