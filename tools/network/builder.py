@@ -1,0 +1,923 @@
+"""Lays the 321 lines on the street network, one row after the other in load order.
+
+Every row that is not given verbatim is chosen among many candidate routes: a route runs
+from a terminus along the cheapest streets (each candidate sees its own random street costs,
+so lines share trunk roads without all being the same) and has exactly the length planned
+for it. Among the candidates the builder keeps the one that best fits what the table as a
+whole must come to: how many new stop names each row brings (the stop list is composed by
+first appearance), how many lines pass stops whose names contain "天河", "医院" or "新村",
+and the rows planned through particular stops.
+"""
+
+import heapq
+import math
+
+import geography as geo
+from fixed_data import FIXED_ROWS, LINE_NAMES
+
+LINE_COUNT = 321
+TOTAL_STOPS = 6872
+MIN_STOPS, MAX_STOPS = 7, 44
+# Texts whose lines are counted, and how many lines must contain each.
+CLASS_TEXTS = {"T": "天河", "H": "医院", "N": "新村"}
+CLASS_TARGETS = {"T": 92, "H": 152, "N": 120}
+# (row, position in the row, number of distinct names before that position).
+CHECKPOINTS = [(40, 0, 381), (288, 19, 1370), (318, None, 1514)]
+# How much cheaper a street gets for each line already on it, and how often a line is
+# routed through a busy stop of the centre.
+PULLS = (0.0, 0.3, 1.0, 2.0)
+HUB_VIA = 0.8
+HUB_COUNT = 12
+HUBBED = 0.9
+LONELY_BONUS = 0.6
+TERMINUS_PULL = 1.0
+# The great stops of the centre that lines cross the city by.
+HUBS = {"广州火车站总站": 3.0, "海珠广场": 2.5, "东山总站": 2.0, "天河体育中心": 2.5, "人民中路": 2.0,
+        "区庄": 2.0}
+# New names left for the last row before each mark in CHECKPOINTS.
+LAST_SHARE = 2
+# The railway station terminus is the 121st name of the stop list (index 120).
+STATION = "广州火车站总站"
+STATION_INDEX = 120
+# The first ten stops of line 1 and the stop where line 1 meets line 225.
+LINE1_HEAD = FIXED_ROWS[1].split(">")[1:11]
+TIANHE_NORTH_FIRST = [("天寿路", "林和中路"), ("林和中路", "天河东路"), ("体育中心东门", "时代广场"),
+                      ("天润路", "林和中路"), ("林和中路", "天河路口"), ("龙口西", "林和中路")]
+TIANHE_NORTH_EARLY = ["天寿路", "林和中路", "天河东路", "体育中心东门", "时代广场", "天润路", "天河路口",
+                      "龙口西"]
+VARIANT_BASES = {2: 3, 39: 40, 87: 86, 88: 86, 222: 221, 224: 223, 267: 266, 271: 270, 314: 313}
+LOOP_ROWS = {249, 268, 277}
+
+
+class BuildError(Exception):
+    pass
+
+
+def _number(line_name):
+    digits = ""
+    for ch in line_name:
+        if ch.isdigit():
+            digits += ch
+        else:
+            break
+    return int(digits) if digits else None
+
+
+def line_group(line_name):
+    if line_name.startswith("旅游"):
+        return "tour"
+    num = _number(line_name)
+    if num < 100:
+        return "city"
+    if num < 175:
+        return "east"
+    if num < 300:
+        return "mixed"
+    if num < 600:
+        return "north"
+    return "outer"
+
+
+GROUP_DISTRICTS = {
+    "city": {"荔湾": 3, "越秀": 3, "天河": 3, "海珠西": 3, "芳村": 2, "天河东": 1, "白云南": 1.5,
+             "海珠东": 1.5, "石井": 1},
+    "east": {"天河": 3, "天河东": 3, "海珠东": 2, "越秀": 2, "龙洞": 1.5, "黄埔": 1, "白云南": 1,
+             "海珠西": 1.5, "荔湾": 1},
+    "mixed": {"荔湾": 2, "越秀": 2, "天河": 2, "海珠西": 2, "芳村": 1.5, "天河东": 1.5, "白云南": 1.5,
+              "海珠东": 1.5, "石井": 1, "龙洞": 1, "黄埔": 1, "白云北": 0.6, "番禺": 0.6},
+    "north": {"白云北": 3, "白云南": 3, "石井": 2, "龙洞": 2, "越秀": 1, "天河": 1, "荔湾": 0.5},
+    "outer": {"番禺": 3, "黄埔": 3, "海珠东": 2, "天河东": 2, "龙洞": 1, "天河": 1, "海珠西": 1},
+    "tour": {"越秀": 3, "荔湾": 2, "天河": 2, "海珠西": 1},
+}
+
+
+class Spec:
+    def __init__(self, row):
+        self.row = row
+        self.name = LINE_NAMES[row - 1]
+        self.group = line_group(self.name)
+        self.kind = "free"  # fixed, free, variant, loop, segment
+        self.n = None
+        self.segment = None  # names that must follow each other
+        self.base = None
+        self.start = None  # a stop the row must start at
+        self.end = None  # a stop the row must end at
+        self.last_new = None  # the last stop of the row that is new to the stop list
+        self.fixed_flags = {}  # class -> bool known before the row is built
+        self.tag = ""
+        self.hubbed = False  # routed across the centre through two great stops
+
+
+class Builder:
+    def __init__(self, city, rng):
+        self.city = city
+        self.rng = rng
+        self.nodes = city.nodes
+        self.names = [n.name for n in city.nodes]
+        self.id_of = city.by_name
+        self.length = [{b: city.dist(a, b) * f for b, f in city.adj[a].items()}
+                       for a in range(len(city.nodes))]
+        self.cls = {c: {n.id for n in city.nodes if n.name and t in n.name}
+                    for c, t in CLASS_TEXTS.items()}
+        self.head_ids = {n.id for n in city.nodes
+                         if n.name and any(h in n.name for h in LINE1_HEAD + ["南方大厦"])}
+        self.rows = {}
+        self.seen = set()
+        self.order = []
+        self.rows_of = {}  # node id -> rows through it
+        self.sequences = set()
+        self.class_rows = {c: 0 for c in CLASS_TEXTS}
+        self.edge_use = {}
+        self.ends = {}
+        self.station_skipped = set()
+        self.log = []
+
+    # -- planning ---------------------------------------------------------------------------
+    def plan(self):
+        rng = self.rng
+        specs = {r: Spec(r) for r in range(1, LINE_COUNT + 1)}
+        self.fixed_paths = {}
+        for r, row in FIXED_ROWS.items():
+            specs[r].kind = "fixed"
+            path = [self.id_of[s] for s in row.split(">")[1:-1]]
+            self.fixed_paths[r] = path
+            specs[r].n = len(path)
+        for r, base in VARIANT_BASES.items():
+            specs[r].kind = "variant"
+            specs[r].base = base
+        for r in range(1, LINE_COUNT + 1):
+            if specs[r].name.endswith("夜") and specs[r].kind == "free":
+                specs[r].kind = "variant"
+                specs[r].base = r - 1
+        for r in LOOP_ROWS:
+            specs[r].kind = "loop"
+        specs[296].kind = "lollipop"
+        specs[318].last_new = "新市总站"
+        specs[225].kind = "line225"
+        specs[225].fixed_flags["T"] = True
+        for r in (319, 320, 321):
+            specs[r].kind = "final"
+        # The last three lines run only over stops met before; what they pass is settled up
+        # front so that the counts are made up by the lines before them.
+        specs[319].fixed_flags = {"T": False, "H": True, "N": True}
+        specs[320].fixed_flags = {"T": False, "H": True, "N": False}
+        specs[321].fixed_flags = {"T": True, "H": True, "N": False}
+        specs[296].fixed_flags["N"] = True
+
+        def eligible(r, lo, hi):
+            s = specs[r]
+            return lo <= r <= hi and s.kind == "free" and s.start is None and s.last_new is None \
+                and s.group in ("city", "east", "mixed") and not s.segment
+
+        # Lines through Tianhe North Road; the order of their neighbouring stops is fixed.
+        early = [r for r in range(12, 243) if eligible(r, 12, 242)]
+        early = sorted(rng.sample(early, 14))
+        late = [r for r in range(244, 318) if eligible(r, 244, 317) or
+                (specs[r].kind == "free" and specs[r].group in ("north", "outer")
+                 and specs[r].last_new is None and not specs[r].segment)]
+        late = sorted(rng.sample(late, 5))
+        pairs = list(TIANHE_NORTH_FIRST)
+        while len(pairs) < len(early):
+            pairs.append(self._tianhe_north_pair(TIANHE_NORTH_EARLY))
+        for r, pair in zip(early, pairs):
+            specs[r].kind = "segment"
+            specs[r].segment = [pair[0], "天河北路", pair[1]]
+            specs[r].fixed_flags["T"] = True
+            specs[r].tag = "tianhe-north"
+        for r in late:
+            specs[r].kind = "segment"
+            specs[r].segment = list(self._tianhe_north_pair(TIANHE_NORTH_EARLY + ["林和西路"]))
+            specs[r].segment.insert(1, "天河北路")
+            specs[r].fixed_flags["T"] = True
+            specs[r].tag = "tianhe-north"
+        # Lines through Gangding on to Shida Jida (25 and 42 are lines 18 and 33).
+        for r in [25, 42] + rng.sample([r for r in range(50, 240) if eligible(r, 50, 239)], 2):
+            specs[r].kind = "segment"
+            specs[r].segment = ["岗顶", "师大暨大"]
+            specs[r].tag = "gangding"
+        # Lines through Tianhe South.
+        for r in rng.sample([r for r in range(20, 317) if eligible(r, 20, 316)], 9):
+            specs[r].kind = "segment"
+            specs[r].segment = ["天河南"]
+            specs[r].fixed_flags["T"] = True
+            specs[r].tag = "tianhe-south"
+        for s in specs.values():
+            if s.kind == "free":
+                s.hubbed = rng.random() < HUBBED
+        self._plan_lengths(specs)
+        self.specs = specs
+        return specs
+
+    def _tianhe_north_pair(self, pool):
+        c = self.nodes[self.id_of["天河北路"]]
+        while True:
+            a, b = self.rng.sample(pool, 2)
+            na, nb = self.nodes[self.id_of[a]], self.nodes[self.id_of[b]]
+            if (na.x - c.x) * (nb.x - c.x) + (na.y - c.y) * (nb.y - c.y) < 0:
+                return (a, b)
+
+    def _plan_lengths(self, specs):
+        rng = self.rng
+        fixed_total = sum(s.n for s in specs.values() if s.kind == "fixed")
+        free = [s for s in specs.values() if s.kind != "fixed"]
+        for s in free:
+            if s.kind == "variant":
+                continue
+            if s.group == "tour":
+                s.n = rng.randint(14, 20)
+            elif s.kind == "loop":
+                s.n = rng.randint(18, 28)
+            elif s.kind == "final":
+                s.n = rng.randint(22, 30)
+            elif s.group in ("north", "outer"):
+                s.n = int(round(rng.gauss(25, 7)))
+            else:
+                s.n = int(round(rng.gauss(20, 5.5)))
+            s.n = max(MIN_STOPS + 1, min(MAX_STOPS - 1, s.n))
+        for s in free:
+            if s.kind == "variant":
+                base = specs[s.base].n
+                s.n = max(MIN_STOPS + 1, min(MAX_STOPS - 1, base + rng.randint(-4, 2)))
+        specs[268].n = max(specs[268].n, 16)
+        specs[225].n = max(specs[225].n, 20)
+        specs[296].n = max(specs[296].n, 18)
+        specs[318].n = max(specs[318].n, 30)
+        specs[319].n = 41  # 黄村 in the east to 外贸大学 in the north
+        adjustable = [s for s in free if s.kind in ("free", "segment")]
+        total = fixed_total + sum(s.n for s in free)
+        while total != TOTAL_STOPS:
+            s = rng.choice(adjustable)
+            step = 1 if total < TOTAL_STOPS else -1
+            if MIN_STOPS + 1 <= s.n + step <= MAX_STOPS - 1:
+                s.n += step
+                total += step
+
+    # -- routing ----------------------------------------------------------------------------
+    def tree(self, src, max_hops, blocked, rng, sigma=0.35, allowed=None):
+        """Cheapest routes from src under this call's random street costs, up to max_hops.
+        How strongly the call favours streets other lines run on varies from call to call, so
+        that some candidates keep to the trunk roads and others open up new streets."""
+        pull = rng.choice(PULLS)
+        inf = float("inf")
+        dist = {src: 0.0}
+        hops = {src: 0}
+        parent = {src: None}
+        heap = [(0.0, src)]
+        done = set()
+        noise = {}
+        length = self.length
+        use = self.edge_use
+        while heap:
+            d, a = heapq.heappop(heap)
+            if a in done:
+                continue
+            done.add(a)
+            ha = hops[a]
+            if ha >= max_hops:
+                continue
+            for b, w in length[a].items():
+                if b in done or b in blocked:
+                    continue
+                if allowed is not None and b not in allowed:
+                    continue
+                key = (a, b) if a < b else (b, a)
+                z = noise.get(key)
+                if z is None:
+                    z = noise[key] = math.exp(rng.gauss(0.0, sigma))
+                # Streets other lines already run on are cheaper: lines gather on trunk roads.
+                nd = d + w * z / (1.0 + pull * min(use.get(key, 0), 12))
+                if nd < dist.get(b, inf):
+                    dist[b] = nd
+                    hops[b] = ha + 1
+                    parent[b] = a
+                    heapq.heappush(heap, (nd, b))
+        return parent, hops
+
+    @staticmethod
+    def walk(parent, node):
+        """The tree path from the tree's root to node."""
+        path = []
+        while node is not None:
+            path.append(node)
+            node = parent[node]
+        path.reverse()
+        return path
+
+    def exact_between(self, u, v, hops, blocked, rng, tries=12, allowed=None):
+        """A simple path from u to v with exactly `hops` streets, through a turning point x
+        whose cheapest distances from u and to v add up to the length wanted."""
+        for _ in range(tries):
+            pu, hu = self.tree(u, hops, blocked | {v}, rng, allowed=allowed)
+            pv, hv = self.tree(v, hops, blocked | {u}, rng, allowed=allowed)
+            pool = sorted(x for x in hu if x in hv and hops - 2 <= hu[x] + hv[x] <= hops
+                          and hu[x] > 0 and hv[x] > 0)
+            rng.shuffle(pool)
+            pool.sort(key=lambda x: hops - hu[x] - hv[x])
+            for x in pool[:30]:
+                first = self.walk(pu, x)
+                if hu[x] + hv[x] == hops:
+                    second = list(reversed(self.walk(pv, x)))
+                    if not set(first) & set(second[1:]):
+                        return first + second[1:]
+                rest = hops - hu[x]
+                p2, h2 = self.tree(x, rest, blocked | set(first[:-1]), rng, allowed=allowed)
+                if h2.get(v) == rest:
+                    return first + self.walk(p2, v)[1:]
+        return None
+
+    # -- candidates -------------------------------------------------------------------------
+    def termini_weights(self, spec, blocked):
+        prefs = GROUP_DISTRICTS[spec.group]
+        out = []
+        for n in self.nodes:
+            if n.terminus and n.id in self.city.main and n.id not in blocked:
+                w = n.weight * prefs.get(n.district, 0.15) * (1 + TERMINUS_PULL * self.ends.get(n.id, 0))
+                if w > 0:
+                    out.append((n.id, w))
+        return out
+
+    def hubs(self, blocked, allowed):
+        busy = []
+        for i, rows in self.rows_of.items():
+            node = self.nodes[i]
+            if i in blocked or (allowed is not None and i not in allowed):
+                continue
+            if -3.5 <= node.x <= 10.0 and -2.5 <= node.y <= 6.0 and len(rows) >= 3:
+                busy.append((len(rows), i))
+        busy.sort(reverse=True)
+        return [(i, float(k) ** 1.5) for k, i in busy[:HUB_COUNT]]
+
+    def pick_weighted(self, items):
+        total = sum(w for _, w in items)
+        r = self.rng.uniform(0, total)
+        for item, w in items:
+            r -= w
+            if r <= 0:
+                return item
+        return items[-1][0]
+
+    def with_segment(self, seg, n, blocked, rng, allowed=None, start=None, h1=None,
+                     allowed2=None, explore=1.0):
+        """Routes of n stops that contain seg: a first leg into seg[0], seg, a last leg from
+        seg[-1]. Yields one route per possible last stop."""
+        L = len(seg)
+        if L > n:
+            return
+        if start is not None:
+            leg1 = [start]
+            if seg[0] != start:
+                return
+        else:
+            p1, hp1 = self.tree(seg[0], n - L, blocked | set(seg[1:]), rng, allowed=allowed)
+            if h1 is not None:
+                pool = [x for x in hp1 if hp1[x] == h1]
+            else:
+                pool = [x for x in hp1 if hp1[x] <= n - L]
+            if not pool:
+                return
+            weighted = []
+            for x in pool:
+                node = self.nodes[x]
+                w = (4.0 * node.weight if node.terminus else 0.25) * (1 + hp1[x])
+                if x not in self.seen:
+                    w *= explore
+                weighted.append((x, w))
+            a = self.pick_weighted(weighted)
+            leg1 = list(reversed(self.walk(p1, a)))
+        h2 = n - L - (len(leg1) - 1)
+        if h2 < 0:
+            return
+        tail = seg[-1]
+        if h2 == 0:
+            yield leg1 + seg[1:]
+            return
+        avoid = blocked | set(leg1) | set(seg[:-1])
+        avoid.discard(tail)
+        p2, hp2 = self.tree(tail, h2, avoid, rng, allowed=allowed2 or allowed)
+        ends = [x for x in hp2 if hp2[x] == h2]
+        rng.shuffle(ends)
+        for b in ends:
+            yield leg1 + seg[1:] + self.walk(p2, b)[1:]
+
+    def variants(self, base, n, blocked, rng, allowed=None):
+        m = len(base)
+        lo = max(5, int(math.ceil(0.55 * m)))
+        for _ in range(6):
+            size = rng.randint(min(lo, n), min(m, n))
+            i = rng.randint(0, m - size)
+            core = base[i:i + size]
+            extra = n - size
+            e1 = rng.randint(0, extra)
+            e2 = extra - e1
+            front = []
+            if e1:
+                p1, h1 = self.tree(core[0], e1, blocked | set(core[1:]), rng, allowed=allowed)
+                pool = [x for x in h1 if h1[x] == e1]
+                if not pool:
+                    continue
+                front = list(reversed(self.walk(p1, rng.choice(pool))))[:-1]
+            head = front + core
+            if not e2:
+                yield head
+                continue
+            avoid = blocked | set(head[:-1])
+            p2, h2 = self.tree(head[-1], e2, avoid, rng, allowed=allowed)
+            ends = [x for x in h2 if h2[x] == e2]
+            rng.shuffle(ends)
+            for b in ends[:60]:
+                yield head + self.walk(p2, b)[1:]
+
+    def loops(self, spec, n, blocked, rng):
+        if spec.row == 268:
+            t = self.id_of["龙归永兴村总站"]
+            mid = self.exact_between(self.id_of["荷塘北"], self.id_of["龙归路口"], n - 3,
+                                     blocked | {t}, rng)
+            if mid:
+                yield [t] + mid + [t]
+            return
+        weights = self.termini_weights(spec, blocked)
+        t = self.pick_weighted(weights)
+        nbrs = [b for b in self.city.adj[t] if b not in blocked]
+        if len(nbrs) < 2:
+            return
+        a, c = rng.sample(nbrs, 2)
+        mid = self.exact_between(a, c, n - 3, blocked | {t}, rng, tries=4)
+        if mid:
+            yield [t] + mid + [t]
+
+    def lollipop(self, spec, n, blocked, rng):
+        """A line that ends with a loop round the estate: ... 永泰新村 > ... > 永泰新村."""
+        y = self.id_of["永泰新村"]
+        nbrs = sorted(b for b in self.city.adj[y] if b not in blocked)
+        pairs = [(a, c) for a in nbrs for c in nbrs if a < c]
+        rng.shuffle(pairs)
+        for a, c in pairs:
+            others = set(nbrs) - {a, c}
+            if not others:
+                continue
+            for h in range(2, 9):
+                ring = self.exact_between(a, c, h, blocked | {y} | others, rng, tries=2)
+                if ring:
+                    seg = [y] + ring + [y]
+                    yield from self.with_segment(seg, n, blocked, rng, h1=n - len(seg))
+                    break
+
+    def line225(self, spec, n, blocked, rng):
+        # Stop 4 is 天河城广场 and stop 16 爱群大厦, twelve stops apart.
+        a = self.id_of["天河城广场"]
+        b = self.id_of["爱群大厦"]
+        avoid = blocked | self.head_ids
+        mid = self.exact_between(a, b, 12, avoid, rng)
+        if not mid:
+            return
+        yield from self.with_segment(mid, n, avoid, rng, h1=3)
+
+    # -- evaluation -------------------------------------------------------------------------
+    def restricted(self, r):
+        """Stops that row r may not use."""
+        out = set()
+        ids = self.id_of
+        if ids[STATION] not in self.seen and self.station_mode(r) != "place":
+            out.add(ids[STATION])
+        if r < 318:
+            out.add(ids["新市总站"])
+        if r < 319:
+            out |= {ids["黄村总站"], ids["外贸大学总站"]}
+        if r < 320:
+            out.add(ids["六榕路"])
+        out |= {ids["夜"], ids["广州火车站总站\u3000"]}
+        spec = self.specs[r]
+        seg = set(spec.segment or [])
+        for held in ("天河北路", "天河南"):
+            if held not in seg:
+                out.add(ids[held])
+        return out
+
+    def station_mode(self, r):
+        """Before the railway station is met, rows keep the stop list short of its index; the
+        first free row that can reach it places it exactly there."""
+        if self.id_of[STATION] in self.seen:
+            return None
+        spec = self.specs[r]
+        if spec.kind == "free" and spec.start is None and spec.last_new is None \
+                and len(self.seen) >= STATION_INDEX - (spec.n - 1) // 2 \
+                and r not in self.station_skipped:
+            return "place"
+        return "cap"
+
+    def capacity(self, r):
+        spec = self.specs[r]
+        factor = {"variant": 0.1, "segment": 0.5, "final": 0.0, "loop": 0.4, "lollipop": 0.4,
+                  "line225": 0.3}.get(spec.kind, 0.6)
+        return spec.n * factor
+
+    def checkpoint_for(self, r):
+        for (R, k, target) in CHECKPOINTS:
+            if (k is None and r <= R) or (k is not None and r < R):
+                return R, k, target
+        return None
+
+    def future_fixed(self, r, R, k):
+        names = set()
+        for rr in range(r + 1, R + (1 if k is None else 0)):
+            if rr in self.fixed_paths:
+                names |= set(self.fixed_paths[rr])
+        if k is not None and R in self.fixed_paths:
+            names |= set(self.fixed_paths[R][:k])
+        return names - self.seen
+
+    def free_rows_between(self, r, R, k):
+        last = R if k is None else R - 1
+        return [rr for rr in range(r, last + 1) if self.specs[rr].kind != "fixed"]
+
+    def reach(self, c, spec):
+        """How readily a row of this kind passes stops of a counted text: the Tianhe names
+        lie in the centre, beyond the reach of most suburban lines."""
+        if spec.kind == "final":
+            return 0.05
+        if c != "T":
+            return 1.0
+        if spec.kind in ("variant", "loop", "lollipop"):
+            return 0.1
+        return {"city": 1.0, "east": 1.2, "mixed": 1.0, "north": 0.0, "outer": 0.0,
+                "tour": 0.3}[spec.group]
+
+    def class_state(self, r):
+        """For each counted text: True (row must contain it), False (must not), or a wish.
+        The rows still to come that can carry the text share what is missing; rows that are
+        unlikely to reach it (suburban lines for the Tianhe names) are not counted on."""
+        spec = self.specs[r]
+        out = {}
+        for c in CLASS_TEXTS:
+            if c in spec.fixed_flags:
+                continue
+            fixed_future = 0
+            open_rows = 0
+            capable = self.reach(c, spec)
+            for rr in range(r + 1, LINE_COUNT + 1):
+                s = self.specs[rr]
+                if s.kind == "fixed":
+                    fixed_future += any(i in self.cls[c] for i in self.fixed_paths[rr])
+                elif c in s.fixed_flags:
+                    fixed_future += 1 if s.fixed_flags[c] else 0
+                else:
+                    open_rows += 1
+                    capable += self.reach(c, s)
+            need = CLASS_TARGETS[c] - self.class_rows[c] - fixed_future
+            mine = self.reach(c, spec)
+            eager = 1.5 if c == "T" else 1.05
+            if need <= 0:
+                out[c] = ("must", False)
+            elif need >= open_rows + 1 or (mine >= 1.0 and need >= 0.7 * capable):
+                out[c] = ("must", True)
+            elif capable > 0:
+                out[c] = ("wish", self.rng.random() < eager * need * mine / capable)
+            else:
+                out[c] = ("wish", self.rng.random() < need / (open_rows + 1))
+        return out
+
+    def evaluate(self, r, path, ctx):
+        spec = self.specs[r]
+        n = spec.n
+        if len(path) != n:
+            return None
+        pset = set(path)
+        if spec.kind not in ("loop", "lollipop") and len(pset) != n:
+            return None
+        if pset & ctx["blocked"]:
+            return None
+        if spec.start is not None and path[0] != self.id_of[spec.start]:
+            return None
+        if spec.end is not None and path[-1] != self.id_of[spec.end]:
+            return None
+        names = [self.names[i] for i in path]
+        row_len = len(spec.name) + 1 + sum(len(x) + 1 for x in names)
+        if row_len > 253:
+            return None
+        # 岗顶 directly followed by 师大暨大 only on the lines planned so.
+        gd, sd = self.id_of["岗顶"], self.id_of["师大暨大"]
+        follows = any(a == gd and b == sd for a, b in zip(path, path[1:]))
+        if follows != (spec.tag == "gangding"):
+            return None
+        # Lines through 天河城广场 never reach the head of line 1, nor (before 225) 爱群大厦.
+        if self.id_of["天河城广场"] in pset:
+            if pset & self.head_ids:
+                return None
+            if r < 225 and self.id_of["爱群大厦"] in pset:
+                return None
+        key = tuple(path)
+        if key in self.sequences:
+            return None
+        mode = ctx["station"]
+        if mode == "cap" and len(self.seen | pset) >= STATION_INDEX:
+            return None
+        if mode == "place":
+            st = self.id_of[STATION]
+            if st not in pset or len(self.seen | set(path[:path.index(st)])) != STATION_INDEX:
+                return None
+        penalty = 0.0
+        for c, (mode, want) in ctx["classes"].items():
+            has = bool(pset & self.cls[c])
+            if mode == "must" and has != want:
+                return None
+            if mode == "wish" and has != want:
+                penalty += 6.0
+        # New names.
+        new = [i for i in dict.fromkeys(path) if i not in self.seen]
+        cp = ctx["checkpoint"]
+        if cp is not None:
+            R, k, target, future, free_left, exact = cp
+            if exact:
+                if spec.last_new is not None and (not new or new[-1] != self.id_of[spec.last_new]):
+                    return None
+                if len(self.seen | pset | future) != target:
+                    return None
+            else:
+                # The last row before the mark has the fewest ways to hit it exactly, so the
+                # rows before it leave it only a little to add.
+                other = len(pset - self.seen - future)
+                budget = target - len(self.seen | future) - LAST_SHARE
+                want = budget * ctx["share"]
+                penalty += (4.0 if free_left > 3 else 10.0) * abs(other - want)
+        elif spec.kind == "final":
+            allowed_new = ctx["final_new"]
+            if set(new) != allowed_new:
+                return None
+        # Shape: ends at termini, a line that goes somewhere, not a copy of another line.
+        first, last = self.nodes[path[0]], self.nodes[path[-1]]
+        if spec.kind not in ("loop",):
+            if not first.terminus:
+                penalty += 1.2
+            if not last.terminus:
+                penalty += 1.2
+            prefs = GROUP_DISTRICTS[spec.group]
+            if prefs.get(first.district, 0) == 0 and prefs.get(last.district, 0) == 0:
+                penalty += 2.0
+            travel = sum(self.city.dist(a, b) for a, b in zip(path, path[1:]))
+            straight = math.hypot(first.x - last.x, first.y - last.y)
+            ratio = travel / (straight + 0.5)
+            if ratio > 2.0:
+                penalty += min(6.0, 1.5 * (ratio - 2.0))
+        overlap = {}
+        for i in pset:
+            for rr in self.rows_of.get(i, ()):
+                overlap[rr] = overlap.get(rr, 0) + 1
+        for rr, cnt in overlap.items():
+            if rr == spec.base:
+                continue
+            if cnt >= 0.8 * n:
+                penalty += 2.0
+        # Lines that also serve stops only one line serves so far tie the suburbs in.
+        if ctx.get("want", 0) <= 3:
+            lonely = sum(1 for i in pset if len(self.rows_of.get(i, ())) == 1)
+            penalty -= LONELY_BONUS * min(lonely, 8)
+        return penalty
+
+    def context(self, r):
+        spec = self.specs[r]
+        ctx = {"blocked": self.restricted(r), "classes": self.class_state(r), "checkpoint": None,
+               "station": self.station_mode(r)}
+        for c, want in spec.fixed_flags.items():
+            if spec.kind == "final":
+                ctx["classes"][c] = ("must", want)
+        for c, (mode, want) in ctx["classes"].items():
+            if mode == "must" and not want:
+                ctx["blocked"] = ctx["blocked"] | self.cls[c]
+        if spec.segment:
+            ctx["blocked"] -= {self.id_of[s] for s in spec.segment}
+        cp = self.checkpoint_for(r) if spec.kind != "final" else None
+        if cp is not None:
+            R, k, target = cp
+            future = self.future_fixed(r, R, k)
+            free_left = len(self.free_rows_between(r, R, k))
+            ctx["checkpoint"] = (R, k, target, future, free_left, free_left == 1)
+            # This row's part of what is still to come, by how many new names rows of its
+            # kind can bring (the last row's small part is kept aside).
+            rows = self.free_rows_between(r, R, k)[:-1] or [r]
+            total = sum(self.capacity(rr) for rr in rows)
+            ctx["share"] = self.capacity(r) / total if total > 0 else 1.0
+            want = (target - len(self.seen | future) - LAST_SHARE) * ctx["share"]
+            ctx["want"] = want
+            ctx["explore"] = 1.0 + 3.0 * max(0.0, want - 2.0)
+        if spec.kind == "final":
+            ctx["final_new"] = {319: {self.id_of["黄村总站"], self.id_of["外贸大学总站"]},
+                                320: {self.id_of["六榕路"]}, 321: set()}[r]
+            ctx["allowed"] = self.seen | ctx["final_new"]
+        return ctx
+
+    def candidates(self, r, ctx, rng):
+        spec = self.specs[r]
+        n = spec.n
+        blocked = ctx["blocked"]
+        allowed = ctx.get("allowed")
+        if spec.kind == "variant" and not ctx.get("relaxed"):
+            base = self.rows.get(spec.base) or self.fixed_paths[spec.base]
+            base = [i for i in base if i not in blocked]
+            yield from self.variants(base, n, blocked, rng)
+            return
+        if spec.kind == "loop":
+            yield from self.loops(spec, n, blocked, rng)
+            return
+        if spec.kind == "lollipop":
+            yield from self.lollipop(spec, n, blocked, rng)
+            return
+        if spec.kind == "line225":
+            yield from self.line225(spec, n, blocked, rng)
+            return
+        if spec.kind == "final":
+            if r == 319:
+                path = self.exact_between(self.id_of["黄村总站"], self.id_of["外贸大学总站"], n - 1,
+                                          blocked - ctx["final_new"], rng, allowed=allowed)
+                if path:
+                    yield path
+                return
+            if r == 320:
+                yield from self.with_segment([self.id_of["六榕路"]], n,
+                                             blocked - ctx["final_new"], rng, allowed=allowed)
+                return
+        if ctx["station"] == "place":
+            yield from self.with_segment([self.id_of[STATION]], n, blocked, rng)
+            return
+        if spec.segment:
+            seg = [self.id_of[s] for s in spec.segment]
+            yield from self.with_segment(seg, n, blocked, rng, allowed=allowed)
+            return
+        if spec.start is not None:
+            yield from self.with_segment([self.id_of[spec.start]], n, blocked, rng,
+                                         start=self.id_of[spec.start])
+            return
+        if spec.last_new is not None:
+            # New names first, then on over known stops only.
+            last = self.id_of[spec.last_new]
+            yield from self.with_segment([last], n, blocked - {last}, rng,
+                                         allowed2=self.seen | {last})
+            return
+        if spec.end is not None:
+            end = self.id_of[spec.end]
+            for path in self.with_segment([end], n, blocked - {end}, rng, start=end):
+                yield list(reversed(path))
+            return
+        if spec.hubbed and ctx["attempt"] < ctx["rounds"] * 0.6 and ctx.get("want", 0) <= 4:
+            # Across the centre through two of its great stops, as most lines of the city run.
+            hubs = [(self.id_of[h], w) for h, w in HUBS.items()
+                    if self.id_of[h] not in blocked and (allowed is None or self.id_of[h] in allowed)]
+            if len(hubs) >= 2:
+                h1 = self.pick_weighted(hubs)
+                h2 = self.pick_weighted([(h, w) for h, w in hubs if h != h1])
+                p, hp = self.tree(h1, n - 1, blocked, rng, allowed=allowed)
+                if h2 in hp and hp[h2] <= n - 3:
+                    seg = self.walk(p, h2)
+                    yield from self.with_segment(seg, n, blocked, rng, allowed=allowed,
+                                                 explore=ctx.get("explore", 1.0))
+                    return
+        # A via stop of a counted text the row wishes for, now and then.
+        wishes = [c for c, (mode, want) in ctx["classes"].items() if want]
+        if wishes and rng.random() < 0.7:
+            c = rng.choice(wishes)
+            pool = sorted(i for i in self.cls[c] if i in self.city.main and i not in blocked
+                          and (allowed is None or i in allowed))
+            if pool:
+                via = rng.choice(pool)
+                yield from self.with_segment([via], n, blocked, rng, allowed=allowed,
+                                             explore=ctx.get("explore", 1.0))
+                return
+        weights = self.termini_weights(spec, blocked)
+        if allowed is not None:
+            weights = [(i, w) for i, w in weights if i in allowed]
+        explore = ctx.get("explore", 1.0)
+        weights = [(i, w * (explore if i not in self.seen else 1.0)) for i, w in weights]
+        a = self.pick_weighted(weights)
+        yield from self.with_segment([a], n, blocked, rng, start=a, allowed=allowed)
+
+    def search(self, r, rounds):
+        spec = self.specs[r]
+        ctx = self.context(r)
+        best = None
+        ctx["rounds"] = rounds
+        for attempt in range(rounds):
+            ctx["attempt"] = attempt
+            if best is None and attempt == rounds // 2 and spec.kind == "variant":
+                ctx["relaxed"] = True  # no variant of the base line fits: route it afresh
+            tried = 0
+            for path in self.candidates(r, ctx, self.rng):
+                tried += 1
+                if tried > 150:
+                    break
+                score = self.evaluate(r, path, ctx)
+                if score is None:
+                    continue
+                if best is None or score < best[0]:
+                    best = (score, path)
+            if best is not None and (best[0] < 1.5 or (attempt >= 8 and best[0] < 4) or attempt >= 20):
+                break
+        return best[1] if best else None
+
+    def build_row(self, r):
+        spec = self.specs[r]
+        ctx = self.context(r)
+        exact = (ctx["checkpoint"] is not None and ctx["checkpoint"][5]) or ctx["station"] == "place"
+        rounds = 400 if exact or spec.kind in ("line225", "loop") else 40
+        if spec.kind == "final" and r < LINE_COUNT:
+            # The last lines run over known stops only; if the planned length does not fit,
+            # a near one does and the last line takes up the difference.
+            planned = spec.n
+            last = self.specs[LINE_COUNT]
+            for delta in (0, 1, -1, 2, -2, 3, -3, 4, -4, 6, -6, 8, -8):
+                n = planned + delta
+                rest = last.n - delta
+                if not (MIN_STOPS < n < MAX_STOPS and MIN_STOPS < rest < MAX_STOPS):
+                    continue
+                spec.n = n
+                path = self.search(r, 30)
+                if path is not None:
+                    last.n = rest
+                    return path
+            spec.n = planned
+            path = None
+        else:
+            path = self.search(r, rounds)
+        if path is None:
+            raise BuildError("no route found for row %d (%s, %s, %d stops)"
+                             % (r, spec.name, spec.kind, spec.n))
+        return path
+
+    def commit(self, r, path):
+        self.rows[r] = path
+        self.sequences.add(tuple(path))
+        for i in path:
+            if i not in self.seen:
+                self.seen.add(i)
+                self.order.append(i)
+        for i in set(path):
+            self.rows_of.setdefault(i, []).append(r)
+        pset = set(path)
+        for c in CLASS_TEXTS:
+            if pset & self.cls[c]:
+                self.class_rows[c] += 1
+        for a, b in zip(path, path[1:]):
+            key = (a, b) if a < b else (b, a)
+            self.edge_use[key] = self.edge_use.get(key, 0) + 1
+        for i in (path[0], path[-1]):
+            self.ends[i] = self.ends.get(i, 0) + 1
+
+    STATE = ("rows", "seen", "order", "rows_of", "sequences", "class_rows", "edge_use", "ends")
+
+    def snapshot(self):
+        state = {}
+        for k in self.STATE:
+            v = getattr(self, k)
+            if k == "rows_of":
+                state[k] = {i: list(rs) for i, rs in v.items()}
+            else:
+                state[k] = v.copy()
+        state["n"] = {r: s.n for r, s in self.specs.items()}
+        return state
+
+    def restore(self, state):
+        for k in self.STATE:
+            setattr(self, k, state[k])
+        for r, n in state["n"].items():
+            self.specs[r].n = n
+
+    def one_row(self, r):
+        if self.specs[r].kind == "fixed":
+            return self.fixed_paths[r]
+        try:
+            return self.build_row(r)
+        except BuildError:
+            if self.station_mode(r) != "place":
+                raise
+            # The station could not be placed exactly here; the next free row tries.
+            self.station_skipped.add(r)
+            return self.build_row(r)
+
+    def build(self):
+        """All rows in load order. The few rows before each mark of the stop list are built
+        together and built again from the same state when the last of them cannot reach the
+        mark exactly."""
+        self.plan()
+        windows = {}
+        for (R, k, _) in CHECKPOINTS:
+            free = [rr for rr in range(1, (R if k is None else R - 1) + 1)
+                    if self.specs[rr].kind != "fixed"]
+            windows[free[-3]] = free[-1]
+        r = 1
+        while r <= LINE_COUNT:
+            if r in windows:
+                end = windows[r]
+                state = self.snapshot()
+                for attempt in range(12):
+                    try:
+                        for rr in range(r, end + 1):
+                            self.commit(rr, self.one_row(rr))
+                        break
+                    except BuildError:
+                        if attempt == 11:
+                            raise
+                        self.restore(state)
+                        state = self.snapshot()
+                r = end + 1
+                continue
+            self.commit(r, self.one_row(r))
+            r += 1
+        return self.rows
