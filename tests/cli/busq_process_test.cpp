@@ -135,6 +135,30 @@ TEST(BusqTest, AwkwardTextsGetAnAnswer) {
                   longText.size());
 }
 
+TEST(BusqTest, TransferFromNanfangToTianhecheng) {
+    const std::vector<std::string> tsv =
+        runBusq({"--tsv", "transfer", "南方大厦", "天河城"}).lines();
+    ASSERT_GE(tsv.size(), 3u);
+    EXPECT_EQ(tsv[0], "row\t提示\t1\t2\t搭 1线车到“爱群大厦”站转 277线车----共经过13个站");
+    EXPECT_TRUE(tsv[1].starts_with("row\t1\t1\t1\t芳村花园小区总站>"));
+    EXPECT_TRUE(tsv[2].starts_with("row\t277\t1\t1\t"));
+    EXPECT_EQ(tsv.size() % 3, 0u);
+    // For people: the first column padded by display width, two columns apart.
+    const std::vector<std::string> human = runBusq({"transfer", "南方大厦", "天河城"}).lines();
+    ASSERT_EQ(human.size(), tsv.size());
+    EXPECT_EQ(human[0], "提示  搭 1线车到“爱群大厦”站转 277线车----共经过13个站");
+    EXPECT_TRUE(human[1].starts_with("1     芳村花园小区总站>"));
+    EXPECT_TRUE(human[2].starts_with("277   "));
+}
+
+TEST(BusqTest, LineLookupOnTheBuiltInNetwork) {
+    EXPECT_EQ(runBusq({"--tsv", "line", "523a"}).lines().at(0), "selected\t266\t523A");
+    EXPECT_EQ(runBusq({"line", "84"}).lines().at(0), "selected  86  84路A");
+    const std::vector<std::string> completed = runBusq({"--tsv", "complete", "天河"}).lines();
+    EXPECT_EQ(completed.size(), 16u);
+    EXPECT_EQ(countPrefixed(runBusq({"--tsv", "stop", "天河"}).lines(), "row\t"), 92u);
+}
+
 TEST(BusqTest, OptionsEndAtTheCommandWord) {
     const BusqResult result = runBusq({"--tsv", "line", "--help"});
     EXPECT_EQ(result.status, 0);

@@ -1,0 +1,198 @@
+// The examples quoted for the built-in network, on the built-in network.
+#include "data/route_table.h"
+#include "query/form_state.h"
+#include "query/query_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kavento::query {
+namespace {
+
+class RealNetworkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        table = new data::RouteTable();
+        data::loadroutes(*table);
+    }
+    static void TearDownTestSuite() {
+        delete table;
+        table = nullptr;
+    }
+
+    RealNetworkTest()
+        : engine(*table, state) {
+        engine.addDate();
+    }
+
+    std::vector<std::u16string> rowTexts() const {
+        std::vector<std::u16string> out;
+        for (const ResultRow& row : state.View1()) {
+            out.push_back(row.text);
+        }
+        return out;
+    }
+    std::vector<std::u16string> lookUp(std::u16string_view text) {
+        engine.setStopBoxText(StopBox::cmbStation, text);
+        engine.cmdStation_Click();
+        return rowTexts();
+    }
+    void setStartLines(const std::vector<int>& lines) {
+        state.lisFind1().clear();
+        for (const int line : lines) {
+            const std::string digits = std::to_string(line);
+            state.lisFind1().appendSlot().assign(digits.begin(), digits.end());
+        }
+    }
+    static std::vector<int> linesContaining(std::u16string_view text) {
+        std::vector<int> lines;
+        for (int i = 1; i <= data::kLineCount; ++i) {
+            if (table->linestops[static_cast<std::size_t>(i)].find(text) != std::u16string::npos) {
+                lines.push_back(i);
+            }
+        }
+        return lines;
+    }
+
+    static data::RouteTable* table;
+    FormState state;
+    QueryEngine engine;
+};
+
+data::RouteTable* RealNetworkTest::table = nullptr;
+
+struct LineCase {
+    std::u16string text;
+    int line; // 0: not found
+};
+
+class RealLineLookupTest : public RealNetworkTest,
+                           public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(RealLineLookupTest, SelectsTheQuotedLine) {
+    state.setTxtLineByUser(GetParam().text);
+    engine.cmdLine_Click();
+    if (GetParam().line == 0) {
+        EXPECT_EQ(state.lastMessage(), kLineNotFoundMessage);
+        EXPECT_EQ(state.view1SelectedRow(), -1);
+        return;
+    }
+    EXPECT_EQ(state.messageCount(), 0u);
+    EXPECT_EQ(state.view1SelectedRow(), GetParam().line - 1);
+    EXPECT_EQ(state.view1ToolTip(), table->linestops[static_cast<std::size_t>(GetParam().line)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealLineLookupTest,
+    ::testing::Values(LineCase{u"1", 1}, LineCase{u"8", 12}, LineCase{u"84", 86},
+                      LineCase{u"276", 223}, LineCase{u"523", 266}, LineCase{u"528", 270},
+                      LineCase{u"275", 221}, LineCase{u"862", 313}, LineCase{u"523a", 266},
+                      LineCase{u"31", 39}, LineCase{u" 19 ", 26}, LineCase{u"\u300019", 0},
+                      LineCase{u"旅游", 320}, LineCase{u"999", 0}, LineCase{u"夜", 0}));
+
+TEST_F(RealNetworkTest, LineListAndClick) {
+    ASSERT_EQ(state.View1().size(), 321u);
+    EXPECT_EQ(state.View1()[0].text, u"1");
+    EXPECT_EQ(state.View1()[2].text, u"2夜");
+    EXPECT_EQ(state.View1()[320].text, u"旅游2线");
+    EXPECT_EQ(state.View1()[38].text, u"31");
+    EXPECT_EQ(state.View1()[39].text, u"31");
+    EXPECT_EQ(
+        state.View1()[0].subItem,
+        u"芳村花园小区总站>芳村客运站>汾水口（浣花路）>汾水>茶漖北>芳村合兴苑>花地湾>芳村隧道口>"
+        u"六二三路>南方大厦>爱群大厦>靖海路>南关>北京南>文德路>农讲所>大东门>烈士陵园>"
+        u"中山医科大学>东山总站>");
+    state.setView1SelectionByUser(163);
+    engine.View1_Click();
+    EXPECT_EQ(state.view1ToolTip(), u"岑村教练场总站>岑村>苗圃>岑村桥>幼儿园>五山镇>华工大总站>");
+}
+
+TEST_F(RealNetworkTest, StopLookupCounts) {
+    EXPECT_EQ(lookUp(u"天河").size(), 92u);
+    EXPECT_EQ(lookUp(u"天河南").size(), 9u);
+    const std::vector<std::u16string> across = lookUp(u"岗顶>师大暨大");
+    EXPECT_EQ(across.size(), 5u);
+    for (const std::u16string_view name : {u"18", u"33", u"298"}) {
+        EXPECT_NE(std::find(across.begin(), across.end(), name), across.end()) << "line missing";
+    }
+    EXPECT_EQ(lookUp(u"").size(), 321u);
+    EXPECT_TRUE(lookUp(u"岗顶 ").empty());
+}
+
+TEST_F(RealNetworkTest, NeighboursOfTheQuotedStops) {
+    const std::vector<int> lines = linesContaining(u"天河北路");
+    ASSERT_EQ(lines.size(), 20u);
+    setStartLines(lines);
+    engine.findlab(u"天河北路");
+    EXPECT_EQ(
+        std::vector<std::u16string>(state.lisLab().begin(), state.lisLab().end()),
+        (std::vector<std::u16string>{u"天寿路", u"林和中路", u"天河东路", u"体育中心东门",
+                                     u"时代广场", u"天润路", u"天河路口", u"龙口西", u"林和西路"}));
+    engine.findlab(u"天河北");
+    EXPECT_TRUE(state.lisLab().empty());
+    setStartLines({268});
+    engine.findlab(u"龙归永兴村总站");
+    EXPECT_EQ(std::vector<std::u16string>(state.lisLab().begin(), state.lisLab().end()),
+              (std::vector<std::u16string>{u"荷塘北", u"龙归路口"}));
+}
+
+TEST_F(RealNetworkTest, TransferFromNanfangToTianhecheng) {
+    engine.setStopBoxText(StopBox::cmbStart, u"南方大厦");
+    engine.setStopBoxText(StopBox::cmbStop, u"天河城");
+    engine.cmdPass_Click();
+    ASSERT_FALSE(state.lisRecord().empty());
+    EXPECT_EQ(state.lisRecord()[0], u"13,1,225,爱群大厦,");
+    ASSERT_GE(state.View1().size(), 3u);
+    EXPECT_EQ(state.View1()[0].text, u"提示");
+    EXPECT_EQ(state.View1()[0].subItem, u"搭 1线车到“爱群大厦”站转 277线车----共经过13个站");
+    EXPECT_EQ(state.View1()[1].text, u"1");
+    EXPECT_EQ(state.View1()[2].text, u"277");
+    EXPECT_EQ(state.View1().size(), 3 * state.lisRecord().size());
+    EXPECT_EQ(state.messageCount(), 0u);
+}
+
+TEST_F(RealNetworkTest, SeparatorAsBothTextsListsEveryLine) {
+    engine.setStopBoxText(StopBox::cmbStart, u">");
+    engine.setStopBoxText(StopBox::cmbStop, u">");
+    engine.cmdPass_Click();
+    EXPECT_EQ(state.View1().size(), 321u);
+    EXPECT_EQ(state.findcount, 321);
+}
+
+TEST_F(RealNetworkTest, BusyStartTextsScanEveryStartLine) {
+    EXPECT_EQ(linesContaining(u"医院").size(), 152u);
+    EXPECT_EQ(linesContaining(u"新村").size(), 120u);
+    // These two meet on some lines: only direct lines are listed.
+    engine.setStopBoxText(StopBox::cmbStart, u"医院");
+    engine.setStopBoxText(StopBox::cmbStop, u"新村");
+    engine.cmdPass_Click();
+    EXPECT_TRUE(state.lisRecord().empty());
+    EXPECT_EQ(state.View1().size(), 60u);
+    // With no common line, all 152 start lines are scanned and every record is reported.
+    engine.setStopBoxText(StopBox::cmbStop, u"兴华大道南");
+    engine.cmdPass_Click();
+    EXPECT_EQ(state.lisFind1().size(), 152u);
+    EXPECT_EQ(state.lisRecord().size(), 245u);
+    EXPECT_EQ(state.View1().size(), 735u);
+    EXPECT_EQ(state.findcount, 735);
+    EXPECT_EQ(state.View1()[0].subItem, u"搭 2夜线车到“东峻广场”站转 15线车----共经过19个站");
+}
+
+TEST_F(RealNetworkTest, CompletionCounts) {
+    const auto complete = [this](std::u16string_view text) {
+        engine.setStopBoxText(StopBox::cmbStart, text);
+        return state.box(StopBox::cmbStart).entries.size();
+    };
+    EXPECT_EQ(complete(u"天河"), 16u);
+    EXPECT_EQ(complete(u""), 1517u);
+    EXPECT_EQ(complete(u"*"), 1517u);
+    EXPECT_EQ(complete(u"?"), 1514u);
+    EXPECT_EQ(complete(u"#"), 0u);
+    EXPECT_EQ(complete(u"六榕路"), 0u);
+}
+
+} // namespace
+} // namespace kavento::query
