@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,9 @@ const QColor kBuiltUp(0xF7, 0xF2, 0xE6);
 const QColor kBuiltUpEdge(0xF4, 0xF0, 0xE5);
 const QColor kPark(0xC9, 0xE1, 0xB4);
 const QColor kParkEdge(0x94, 0xBC, 0x80);
-const QColor kParkText(0x3C, 0x6E, 0x2E);
+const QColor kParkText(0x2E, 0x5E, 0x22);
+const QColor kHill(0xBD, 0xDA, 0xA2);
+const QColor kHillLine(0x9C, 0xC2, 0x82);
 const QColor kWater(0xA8, 0xCE, 0xEA);
 const QColor kBank(0x78, 0xA6, 0xCC);
 const QColor kWaterText(0x2A, 0x5E, 0x92);
@@ -207,6 +210,73 @@ QPainterPath smoothCourse(const NamedOutline& river, const Projection& proj) {
     return path;
 }
 
+// A river end that meets no other river flows on out of the city: it is carried on in its
+// last direction beyond the edge of the map instead of stopping short.
+NamedOutline withOpenEnds(const NamedOutline& river, const QList<NamedOutline>& rivers) {
+    auto meetsAnother = [&](const QPointF& end) {
+        for (const NamedOutline& other : rivers) {
+            if (&other == &river) {
+                continue;
+            }
+            for (const QPointF& pt : other.points) {
+                if (std::hypot(pt.x() - end.x(), pt.y() - end.y()) < 0.05) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    auto carriedOn = [](const QPointF& end, const QPointF& before) {
+        const QPointF d = end - before;
+        const qreal length = std::hypot(d.x(), d.y());
+        return length > 0 ? end + d * (40.0 / length) : end;
+    };
+    NamedOutline open = river;
+    const qsizetype n = river.points.size();
+    if (!meetsAnother(river.points.front())) {
+        open.points.prepend(carriedOn(river.points[0], river.points[1]));
+    }
+    if (!meetsAnother(river.points.back())) {
+        open.points.append(carriedOn(river.points[n - 1], river.points[n - 2]));
+    }
+    return open;
+}
+
+bool isLake(const NamedOutline& park) {
+    return park.name.endsWith(QStringLiteral("湖"));
+}
+
+// Parks in green; a hill ("...山") with form lines; a lake ("...湖") as water in a green rim.
+void drawPark(QPainter& p, const NamedOutline& park, const Projection& proj) {
+    const QPainterPath outline = outlinePath(park, proj, true);
+    if (isLake(park)) {
+        p.setPen(QPen(kPark, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(kWater);
+        p.drawPath(outline);
+        p.setPen(QPen(kBank, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+        return;
+    }
+    const bool hill = park.name.endsWith(QStringLiteral("山"));
+    p.setPen(QPen(kParkEdge, 1.2));
+    p.setBrush(hill ? kHill : kPark);
+    p.drawPath(outline);
+    if (!hill) {
+        return;
+    }
+    const QPointF centre = outline.boundingRect().center();
+    p.setPen(QPen(kHillLine, 0.9));
+    p.setBrush(Qt::NoBrush);
+    for (const qreal f : {0.72, 0.46, 0.22}) {
+        QTransform shrink;
+        shrink.translate(centre.x(), centre.y());
+        shrink.scale(f, f);
+        shrink.translate(-centre.x(), -centre.y());
+        p.drawPath(shrink.map(outline));
+    }
+}
+
 qreal roadWidth(RoadClass kind) {
     switch (kind) {
     case RoadClass::Trunk:
@@ -261,7 +331,7 @@ qreal symbolRadius(const Stop& stop) {
 // Big interchanges in bold, termini in the red of their symbol, the rest plain; `small` is the
 // fallback size for a crowded spot.
 QFont labelFont(const Stop& stop, bool small) {
-    const qreal size = kLabelSize - (small ? 2 : 0);
+    const qreal size = kLabelSize - (small ? 1 : 0);
     return mapFont(stop.interchange() ? size + 1 : size, stop.interchange());
 }
 
@@ -317,7 +387,7 @@ void drawTitle(QPainter& p, const QRectF& box, int lines, int stops) {
 }
 
 QSizeF legendSize() {
-    return {244, 262};
+    return {244, 254};
 }
 
 void drawLegend(QPainter& p, const QRectF& box) {
@@ -516,13 +586,14 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     }
 
     for (const NamedOutline& park : g.parks) {
-        p.setPen(QPen(kParkEdge, 1.2));
-        p.setBrush(kPark);
-        p.drawPath(outlinePath(park, proj, true));
+        drawPark(p, park, proj);
     }
     const qreal riverWidth = std::clamp(0.28 * proj.scale, 9.0, 26.0);
+    QList<QPainterPath> courses;
     for (const NamedOutline& river : g.rivers) {
-        const QPainterPath course = smoothCourse(river, proj);
+        courses.append(smoothCourse(withOpenEnds(river, g.rivers), proj));
+    }
+    for (const QPainterPath& course : courses) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(kBank, riverWidth + 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(course);
@@ -592,18 +663,21 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
                            LabelPlacer::Layer::Symbol);
     }
 
-    for (const NamedOutline& river : g.rivers) {
-        drawRiverName(p, smoothCourse(river, proj), river.name, stops, area, placer);
+    for (qsizetype i = 0; i < g.rivers.size(); ++i) {
+        drawRiverName(p, courses[i], g.rivers[i].name, stops, area, placer);
     }
-    const QFont parkFont = mapFont(12, false, false);
     for (const NamedOutline& park : g.parks) {
         const QRectF bounds = outlinePath(park, proj, true).boundingRect();
+        // Large parks and hills carry their names in larger type.
+        const bool large = bounds.width() > 90 && bounds.height() > 40;
+        const QFont parkFont = mapFont(large ? 16 : 12, large, false);
         const QSizeF size = labelSize(park.name, parkFont);
         const QRectF box(bounds.center().x() - size.width() / 2,
                          bounds.center().y() - size.height() / 2, size.width(), size.height());
         if (!placer.collides(box, true) && area.contains(box)) {
             placer.addObstacle(box, LabelPlacer::Layer::Label);
-            drawHaloText(p, baselineIn(box, parkFont), park.name, parkFont, kParkText, 2.5);
+            drawHaloText(p, baselineIn(box, parkFont), park.name, parkFont,
+                         isLake(park) ? kWaterText : kParkText, 2.5);
         }
     }
 
