@@ -75,9 +75,20 @@ BENCHMARK_CAPTURE(BM_Transfer, direct, std::u16string(u"芳村花园小区总站
                   std::u16string(u"东山总站"));
 BENCHMARK_CAPTURE(BM_Transfer, nanfang_tianhecheng, std::u16string(u"南方大厦"),
                   std::u16string(u"天河城"));
-BENCHMARK_CAPTURE(BM_Transfer, hospital_village, std::u16string(u"医院"), std::u16string(u"新村"));
-BENCHMARK_CAPTURE(BM_Transfer, village_hospital, std::u16string(u"新村"), std::u16string(u"医院"));
-BENCHMARK_CAPTURE(BM_Transfer, single_characters, std::u16string(u"医"), std::u16string(u"村"));
+BENCHMARK_CAPTURE(BM_Transfer, hospital_village_direct, std::u16string(u"医院"),
+                  std::u16string(u"新村"));
+// The busiest searches found by trying short start texts against every stop name: more than
+// 100 start lines, hundreds of connections.
+BENCHMARK_CAPTURE(BM_Transfer, hospital_xinghua, std::u16string(u"医院"),
+                  std::u16string(u"兴华大道南"));
+BENCHMARK_CAPTURE(BM_Transfer, village_hebei, std::u16string(u"新村"), std::u16string(u"鹤边北路"));
+BENCHMARK_CAPTURE(BM_Transfer, char_cun_haizhu, std::u16string(u"村"), std::u16string(u"海珠桥脚"));
+BENCHMARK_CAPTURE(BM_Transfer, char_zong_benghu, std::u16string(u"总"),
+                  std::u16string(u"蚌湖中学"));
+BENCHMARK_CAPTURE(BM_Transfer, char_yi_changxiang, std::u16string(u"医"),
+                  std::u16string(u"长湘村"));
+BENCHMARK_CAPTURE(BM_Transfer, single_characters_direct, std::u16string(u"医"),
+                  std::u16string(u"村"));
 BENCHMARK_CAPTURE(BM_Transfer, nothing_found, std::u16string(u"南方大厦"),
                   std::u16string(u"无此站"));
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <span>
 
 namespace kavento::query {
 
@@ -96,14 +97,25 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
         return 0;
     }
     const std::size_t lastSeparator = stops.rfind(data::kStopSeparator);
-    if (lastSeparator == npos) {
+    if (lastSeparator == npos || text.size() > lastSeparator) {
         return 0;
     }
     // The text holds no separator, so its last occurrence before the last separator lies inside
-    // the last stop that contains it; the separators before it number that stop.
-    const std::size_t at = stops.substr(0, lastSeparator).rfind(text);
-    if (at == npos) {
-        return 0;
+    // the last stop that contains it; the separators before it number that stop. Searched from
+    // the end by hand: this runs once or twice per connection found.
+    std::size_t at = lastSeparator - text.size();
+    if (!text.empty()) {
+        const char16_t first = text[0];
+        const std::u16string_view rest = text.substr(1);
+        while (true) {
+            if (stops[at] == first && stops.substr(at + 1, rest.size()) == rest) {
+                break;
+            }
+            if (at == 0) {
+                return 0;
+            }
+            --at;
+        }
     }
     return static_cast<int>(std::count(stops.begin(),
                                        stops.begin() + static_cast<std::ptrdiff_t>(at),
@@ -189,8 +201,9 @@ void QueryEngine::cmdStation_Click() {
     HandlerScope scope(state_);
     state_.clearView1();
     const std::u16string_view text = state_.box(StopBox::cmbStation).text;
+    const LineSet candidates = index_.linesWithCharactersOf(text);
     for (int i = 1; i <= data::kLineCount; ++i) {
-        if (occursIn(stopsOf(i), text)) {
+        if (candidates.test(static_cast<std::size_t>(i)) && occursIn(stopsOf(i), text)) {
             appendLineRow(i, false);
         }
     }
@@ -209,11 +222,9 @@ void QueryEngine::findlab(std::u16string_view stationname) {
     // Every start line is covered: midstops grows with the start lines and their stops.
     for (std::size_t i = 1; i <= m; ++i) {
         const int line = lineNumberOf(state_.lisFind1()[i - 1]);
+        // The stops are compared where they stand; nothing reads a copy of them afterwards.
         splitStops(stopsOf(line), stops_);
         const std::size_t n = stops_.size();
-        for (std::size_t k = 1; k <= n; ++k) {
-            state_.midstopsCell(i, k).assign(stops_[k - 1]);
-        }
         const auto stop = [this](std::size_t k) { return stops_[k - 1]; };
         // A line of one stop has no neighbour to offer: stop 2 and stop 0 do not exist, and the
         // working storage would only hold what an earlier line left there.
@@ -269,11 +280,14 @@ void QueryEngine::cmdPass_Click() {
 void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_view findstop) {
     HandlerScope scope(state_);
     // Direct lines. Whether each line contains each text is kept for the transfer pass, which
-    // asks the same questions.
+    // asks the same questions. Lines lacking a character of a text cannot contain it.
+    const LineSet startCandidates = index_.linesWithCharactersOf(findstart);
+    const LineSet destCandidates = index_.linesWithCharactersOf(findstop);
     for (int i = 1; i <= data::kLineCount; ++i) {
         const std::u16string_view stops = stopsOf(i);
-        startHits_[i] = occursIn(stops, findstart);
-        destHits_[i] = occursIn(stops, findstop);
+        const auto line = static_cast<std::size_t>(i);
+        startHits_[line] = startCandidates.test(line) && occursIn(stops, findstart);
+        destHits_[line] = destCandidates.test(line) && occursIn(stops, findstop);
         if (startHits_[i] && destHits_[i]) {
             ++state_.findcount;
             // View1 was emptied by the search, so row position findcount is the next row.
@@ -302,7 +316,9 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     }
     // Every start line is scanned, however many there are: midstops has a row for each.
     for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
-        const std::u16string_view stops = stopsOf(lineNumberOf(lisFind1[k - 1]));
+        const int line = lineNumberOf(lisFind1[k - 1]);
+        const std::u16string_view stops = stopsOf(line);
+        const std::span<const LineSet* const> indexed = index_.stopsOfLine(line);
         state_.findflag = 0;
         int column = 0;
         std::size_t previous = 0;
@@ -313,7 +329,10 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
             if (stops[p] == data::kStopSeparator) {
                 state_.midstopsCell(k, static_cast<std::size_t>(column))
                     .assign(stops.substr(previous, p - previous));
-                findtwobus(static_cast<int>(k), column);
+                examineCandidate(k, static_cast<std::size_t>(column),
+                                 static_cast<std::size_t>(column) < indexed.size()
+                                     ? indexed[static_cast<std::size_t>(column)]
+                                     : nullptr);
                 previous = p + 1;
                 ++column;
             }
@@ -342,17 +361,20 @@ void QueryEngine::findtwobus(int firstbusindex, int column) {
         static_cast<std::size_t>(firstbusindex) > state_.lisFind1().size()) {
         return;
     }
+    const auto row = static_cast<std::size_t>(firstbusindex);
+    const auto cell = static_cast<std::size_t>(column);
+    examineCandidate(row, cell, index_.linesContaining(state_.midstopsCell(row, cell)));
+}
+
+void QueryEngine::examineCandidate(std::size_t row, std::size_t column, const LineSet* containing) {
     // The cell stays where it is: nothing below resizes midstops.
-    const std::u16string& stop = state_.midstopsCell(static_cast<std::size_t>(firstbusindex),
-                                                     static_cast<std::size_t>(column));
-    const std::u16string& startItem =
-        state_.lisFind1()[static_cast<std::size_t>(firstbusindex) - 1];
-    const int startLine = lineNumberOf(startItem);
+    const std::u16string& stop = state_.midstopsCell(row, column);
+    const std::u16string& startItem = state_.lisFind1()[row - 1];
     const LineSet& destinations = destinationLines();
-    const LineSet* containing = index_.linesContaining(stop);
     if (containing != nullptr && (*containing & destinations).none()) {
         return;
     }
+    const int startLine = lineNumberOf(startItem);
     const TextList& lisfind2 = state_.lisfind2();
     for (std::size_t i = 0; i < destLines_.size(); ++i) {
         const int line = destLines_[i];
@@ -376,16 +398,29 @@ void QueryEngine::findtwobus(int firstbusindex, int column) {
     }
 }
 
+int QueryEngine::stopOfText(PositionCache& cache, std::u16string_view text, int line) {
+    if (line < 0 || line >= data::kLineSlots) {
+        return 0;
+    }
+    if (cache.positions.empty() || cache.text != text) {
+        cache.text.assign(text);
+        cache.positions.assign(data::kLineSlots, -1);
+    }
+    int& position = cache.positions[static_cast<std::size_t>(line)];
+    if (position < 0) {
+        position = lastStopContaining(stopsOf(line), text);
+    }
+    return position;
+}
+
 int QueryEngine::findstab(std::u16string_view midstop, int line1, int line2) {
-    const std::u16string_view start = state_.box(StopBox::cmbStart).text;
-    const std::u16string_view destination = state_.box(StopBox::cmbStop).text;
-    const std::u16string_view first = stopsOf(line1);
-    const std::u16string_view second = stopsOf(line2);
     // The last stop wins everywhere: each position is that of the last stop containing the text.
-    const int startAt = lastStopContaining(first, start);
-    const int changeOnFirst = lastStopContaining(first, midstop);
-    const int destinationAt = lastStopContaining(second, destination);
-    const int changeOnSecond = lastStopContaining(second, midstop);
+    // A busy search asks for the same start and destination positions many times; they are
+    // kept for as long as the box texts stay the same.
+    const int startAt = stopOfText(startPositions_, state_.box(StopBox::cmbStart).text, line1);
+    const int destinationAt = stopOfText(destPositions_, state_.box(StopBox::cmbStop).text, line2);
+    const int changeOnFirst = lastStopContaining(stopsOf(line1), midstop);
+    const int changeOnSecond = lastStopContaining(stopsOf(line2), midstop);
     return std::abs(startAt - changeOnFirst) + std::abs(destinationAt - changeOnSecond);
 }
 

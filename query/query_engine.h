@@ -72,6 +72,13 @@ private:
     void appendLineRow(int line, bool withToolTip);
     void rebuildEntries(StopBox box);
     const LineSet& destinationLines();
+    void examineCandidate(std::size_t row, std::size_t column, const LineSet* containing);
+    // Stop positions of one text on each line, as findstab counts them.
+    struct PositionCache {
+        std::u16string text;
+        std::vector<int> positions;
+    };
+    int stopOfText(PositionCache& cache, std::u16string_view text, int line);
 
     const data::RouteTable& table_;
     FormState& state_;
@@ -88,6 +95,8 @@ private:
     std::vector<int> destLines_;
     LineSet destMask_;
     std::uint64_t destGeneration_ = ~std::uint64_t{0};
+    PositionCache startPositions_;
+    PositionCache destPositions_;
 };
 
 // The line number an item of lisFind1, lisfind2 or a record field stands for: its decimal digits

@@ -5,10 +5,25 @@
 
 namespace kavento::query {
 
-StopIndex::StopIndex(const data::RouteTable& table) {
+StopIndex::StopIndex(const data::RouteTable& table)
+    : characterSlot_(0x10000, 0)
+    , characterLines_(1) {
+    for (int i = 1; i <= data::kLineCount; ++i) {
+        allLines_.set(i);
+        for (const char16_t c : table.linestops[i]) {
+            std::uint32_t& slot = characterSlot_[c];
+            if (slot == 0) {
+                slot = static_cast<std::uint32_t>(characterLines_.size());
+                characterLines_.emplace_back();
+            }
+            characterLines_[slot].set(i);
+        }
+    }
+
     // The lines on which each name stands as a whole stop. The text after the last separator is
     // searched like any stop, so it is indexed too.
     std::vector<LineSet> standsOn;
+    std::vector<std::vector<std::uint32_t>> lineIds(data::kLineSlots);
     for (int i = 1; i <= data::kLineCount; ++i) {
         const std::u16string_view stops = table.linestops[i];
         std::size_t begin = 0;
@@ -20,6 +35,7 @@ StopIndex::StopIndex(const data::RouteTable& table) {
                 standsOn.resize(id + 1);
             }
             standsOn[id].set(i);
+            lineIds[i].push_back(id);
             if (end == std::u16string_view::npos) {
                 break;
             }
@@ -56,11 +72,13 @@ StopIndex::StopIndex(const data::RouteTable& table) {
     // The empty text is contained in every sequence.
     const auto empty = ids_.find(std::u16string_view{});
     if (empty != ids_.end()) {
-        LineSet all;
-        for (int i = 1; i <= data::kLineCount; ++i) {
-            all.set(i);
+        containing_[empty->second] = allLines_;
+    }
+    lineStops_.resize(data::kLineSlots);
+    for (int i = 1; i <= data::kLineCount; ++i) {
+        for (const std::uint32_t id : lineIds[i]) {
+            lineStops_[i].push_back(&containing_[id]);
         }
-        containing_[empty->second] = all;
     }
 }
 
@@ -70,6 +88,23 @@ std::uint32_t StopIndex::intern(std::u16string_view name) {
         names_.push_back(name);
     }
     return it->second;
+}
+
+LineSet StopIndex::linesWithCharactersOf(std::u16string_view text) const {
+    LineSet lines = allLines_;
+    // A few characters narrow it enough; the substring search decides anyway.
+    const std::size_t considered = std::min<std::size_t>(text.size(), 16);
+    for (std::size_t i = 0; i < considered && lines.any(); ++i) {
+        lines &= characterLines_[characterSlot_[text[i]]];
+    }
+    return lines;
+}
+
+std::span<const LineSet* const> StopIndex::stopsOfLine(int line) const {
+    if (line < 1 || line > data::kLineCount) {
+        return {};
+    }
+    return lineStops_[static_cast<std::size_t>(line)];
 }
 
 const LineSet* StopIndex::linesContaining(std::u16string_view name) const {

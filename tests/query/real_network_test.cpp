@@ -119,6 +119,15 @@ TEST_F(RealNetworkTest, StopLookupCounts) {
         EXPECT_NE(std::find(across.begin(), across.end(), name), across.end()) << "line missing";
     }
     EXPECT_EQ(lookUp(u"").size(), 321u);
+    // A long text: the whole sequence of line 1 and a piece of it past its sixteenth character.
+    for (const std::u16string& text : {table->linestops[1], table->linestops[1].substr(20, 30)}) {
+        std::vector<std::u16string> expected;
+        for (const int line : linesContaining(text)) {
+            expected.push_back(table->linename[static_cast<std::size_t>(line)]);
+        }
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(lookUp(text), expected);
+    }
     EXPECT_TRUE(lookUp(u"岗顶 ").empty());
 }
 
