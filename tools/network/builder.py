@@ -12,7 +12,6 @@ and the rows planned through particular stops.
 import heapq
 import math
 
-import geography as geo
 from fixed_data import FIXED_ROWS, LINE_NAMES
 
 LINE_COUNT = 321
@@ -23,11 +22,11 @@ CLASS_TEXTS = {"T": "天河", "H": "医院", "N": "新村"}
 CLASS_TARGETS = {"T": 92, "H": 152, "N": 120}
 # (row, position in the row, number of distinct names before that position).
 CHECKPOINTS = [(40, 0, 381), (288, 19, 1370), (318, None, 1514)]
-# How much cheaper a street gets for each line already on it, and how often a line is
-# routed through a busy stop of the centre.
+# How strongly a route favours streets other lines already run on (one choice per route),
+# the share of lines routed across the centre through two of its great stops, the reward
+# for serving stops only one line serves so far, and how much a terminus attracts further
+# lines for each line already ending there.
 PULLS = (0.0, 0.3, 1.0, 2.0)
-HUB_VIA = 0.8
-HUB_COUNT = 12
 HUBBED = 0.9
 LONELY_BONUS = 0.6
 TERMINUS_PULL = 1.0
@@ -96,12 +95,10 @@ class Spec:
         self.row = row
         self.name = LINE_NAMES[row - 1]
         self.group = line_group(self.name)
-        self.kind = "free"  # fixed, free, variant, loop, segment
+        self.kind = "free"  # fixed, free, variant, loop, lollipop, segment, line225, final
         self.n = None
         self.segment = None  # names that must follow each other
         self.base = None
-        self.start = None  # a stop the row must start at
-        self.end = None  # a stop the row must end at
         self.last_new = None  # the last stop of the row that is new to the stop list
         self.fixed_flags = {}  # class -> bool known before the row is built
         self.tag = ""
@@ -130,7 +127,6 @@ class Builder:
         self.edge_use = {}
         self.ends = {}
         self.station_skipped = set()
-        self.log = []
 
     # -- planning ---------------------------------------------------------------------------
     def plan(self):
@@ -166,7 +162,7 @@ class Builder:
 
         def eligible(r, lo, hi):
             s = specs[r]
-            return lo <= r <= hi and s.kind == "free" and s.start is None and s.last_new is None \
+            return lo <= r <= hi and s.kind == "free" and s.last_new is None \
                 and s.group in ("city", "east", "mixed") and not s.segment
 
         # Lines through Tianhe North Road; the order of their neighbouring stops is fixed.
@@ -293,6 +289,23 @@ class Builder:
                     heapq.heappush(heap, (nd, b))
         return parent, hops
 
+    def hop_distance(self, u, v, blocked, allowed=None):
+        """The fewest streets from u to v, or None."""
+        depth = {u: 0}
+        frontier = [u]
+        while frontier:
+            nxt = []
+            for a in frontier:
+                for b in self.length[a]:
+                    if b in depth or b in blocked or (allowed is not None and b not in allowed):
+                        continue
+                    depth[b] = depth[a] + 1
+                    if b == v:
+                        return depth[b]
+                    nxt.append(b)
+            frontier = nxt
+        return None
+
     @staticmethod
     def walk(parent, node):
         """The tree path from the tree's root to node."""
@@ -335,17 +348,6 @@ class Builder:
                 if w > 0:
                     out.append((n.id, w))
         return out
-
-    def hubs(self, blocked, allowed):
-        busy = []
-        for i, rows in self.rows_of.items():
-            node = self.nodes[i]
-            if i in blocked or (allowed is not None and i not in allowed):
-                continue
-            if -3.5 <= node.x <= 10.0 and -2.5 <= node.y <= 6.0 and len(rows) >= 3:
-                busy.append((len(rows), i))
-        busy.sort(reverse=True)
-        return [(i, float(k) ** 1.5) for k, i in busy[:HUB_COUNT]]
 
     def pick_weighted(self, items):
         total = sum(w for _, w in items)
@@ -499,7 +501,7 @@ class Builder:
         if self.id_of[STATION] in self.seen:
             return None
         spec = self.specs[r]
-        if spec.kind == "free" and spec.start is None and spec.last_new is None \
+        if spec.kind == "free" and spec.last_new is None \
                 and len(self.seen) >= STATION_INDEX - (spec.n - 1) // 2 \
                 and r not in self.station_skipped:
             return "place"
@@ -585,10 +587,6 @@ class Builder:
         if spec.kind not in ("loop", "lollipop") and len(pset) != n:
             return None
         if pset & ctx["blocked"]:
-            return None
-        if spec.start is not None and path[0] != self.id_of[spec.start]:
-            return None
-        if spec.end is not None and path[-1] != self.id_of[spec.end]:
             return None
         names = [self.names[i] for i in path]
         row_len = len(spec.name) + 1 + sum(len(x) + 1 for x in names)
@@ -726,10 +724,16 @@ class Builder:
             return
         if spec.kind == "final":
             if r == 319:
-                path = self.exact_between(self.id_of["黄村总站"], self.id_of["外贸大学总站"], n - 1,
-                                          blocked - ctx["final_new"], rng, allowed=allowed)
-                if path:
-                    yield path
+                # From 黄村 in the east to 外贸大学 in the north, and maybe on a little.
+                u, v = self.id_of["黄村总站"], self.id_of["外贸大学总站"]
+                free = blocked - ctx["final_new"]
+                least = self.hop_distance(u, v, free, allowed)
+                if least is None or least > n - 1:
+                    return
+                h = rng.randint(least, n - 1)
+                mid = self.exact_between(u, v, h, free, rng, tries=3, allowed=allowed)
+                if mid:
+                    yield from self.with_segment(mid, n, free, rng, allowed=allowed, h1=0)
                 return
             if r == 320:
                 yield from self.with_segment([self.id_of["六榕路"]], n,
@@ -742,20 +746,11 @@ class Builder:
             seg = [self.id_of[s] for s in spec.segment]
             yield from self.with_segment(seg, n, blocked, rng, allowed=allowed)
             return
-        if spec.start is not None:
-            yield from self.with_segment([self.id_of[spec.start]], n, blocked, rng,
-                                         start=self.id_of[spec.start])
-            return
         if spec.last_new is not None:
             # New names first, then on over known stops only.
             last = self.id_of[spec.last_new]
             yield from self.with_segment([last], n, blocked - {last}, rng,
                                          allowed2=self.seen | {last})
-            return
-        if spec.end is not None:
-            end = self.id_of[spec.end]
-            for path in self.with_segment([end], n, blocked - {end}, rng, start=end):
-                yield list(reversed(path))
             return
         if spec.hubbed and ctx["attempt"] < ctx["rounds"] * 0.6 and ctx.get("want", 0) <= 4:
             # Across the centre through two of its great stops, as most lines of the city run.

@@ -14,15 +14,16 @@ import city as citymod
 from builder import CLASS_TEXTS
 from fixed_data import FIXED_ROWS
 
-# Words a stop may be called by alone, and the districts it must then lie in (None: any
-# district outside the old centre).
+# Words a stop may be called by alone: its area (then it must lie in one of the districts
+# given), or its kind (then its name must already end in that word).
 AREA_WORDS = {"海珠": ("海珠西", "海珠东"), "黄埔": ("黄埔",), "白云": ("白云南", "白云北"),
               "芳村": ("芳村",), "东山": ("越秀",), "沙河": ("天河", "龙洞"), "石牌": ("天河",),
               "荔湾": ("荔湾",), "越秀": ("越秀",), "客村": ("海珠西",), "江南": ("海珠西",),
               "石井": ("石井",), "龙洞": ("龙洞",), "东圃": ("天河东",), "新港": ("海珠东",)}
 KIND_WORDS = ["医院", "新村", "花园", "市场", "公园", "广场", "中学", "小学", "大厦", "牌坊", "码头",
-              "村委", "工业区", "卫生院", "幼儿园", "派出所"]
-INNER = citymod.INNER_DISTRICTS
+              "村委", "工业区", "卫生院", "幼儿园", "派出所", "邮局", "酒店", "宾馆", "电影院", "商场",
+              "加油站", "汽车站", "工业园", "住宅区", "山庄", "小区", "农场", "林场", "水厂", "渡口",
+              "中医院", "人民医院", "科技园", "体育馆", "百货", "村口", "镇政府"]
 
 
 def stops_of(seq):
@@ -114,17 +115,19 @@ def improve(city, b, goal, limit, log):
         for i in sorted(b.rows_of):
             node = city.nodes[i]
             name = node.name
-            if name in fixed or node.terminus or any(t in name for t in citymod.RESERVED_TEXTS) \
-                    or i in done:
+            if name in fixed or node.terminus or node.crossing or i in done \
+                    or any(t in name for t in citymod.RESERVED_TEXTS):
                 continue
             cls = _classes(name)
             lines = b.rows_of[i]
             for w in words:
-                if len(w) > len(name) or _classes(w) != cls or w in name:
+                if len(w) >= len(name) or _classes(w) != cls:
                     continue
                 areas = AREA_WORDS.get(w)
                 if areas is not None and node.district not in areas:
                     continue
+                if areas is None and not name.endswith(w):
+                    continue  # only the stop at a market is called just "市场"
 
                 gain = 0.0
                 for r in lines:

@@ -37,7 +37,7 @@ MAX_ROW = 253
 # Pairs of stop-list names the transfer search should join, and how many stops may at most be
 # named by their area or kind alone to get there.
 CONNECT_GOAL = 0.90
-CONNECT_RENAMES = 24
+CONNECT_RENAMES = 40
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "data", "network.tsv"))
 

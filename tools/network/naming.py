@@ -135,13 +135,15 @@ class Namer:
     def name_stops(self):
         city, rng = self.city, self.rng
         pending = [n for n in city.nodes if n.name is None and n.id in city.main]
-        # Institutions first, on inner stops that carry no crossing.
-        inner = [n for n in pending if n.district in citymod.INNER_DISTRICTS and not n.crossing
-                 and not n.terminus]
-        rng.shuffle(inner)
-        for inst, node in zip(citymod.INSTITUTIONS, inner):
-            if _ok(city, inst):
-                city.set_name(node, inst)
+        # Institutions first, on stops that carry no crossing, in their districts.
+        plain = [n for n in pending if not n.crossing and not n.terminus]
+        rng.shuffle(plain)
+        for inst, districts in citymod.INSTITUTIONS.items():
+            where = districts or citymod.INNER_DISTRICTS
+            for node in plain:
+                if node.name is None and node.district in where and _ok(city, inst):
+                    city.set_name(node, inst)
+                    break
         # Every longer road has a stop named after it, somewhere along its middle.
         on_road = {}
         for nid, roads in self.road_of.items():
