@@ -1,4 +1,5 @@
 // The queries on the built-in network, each as the window runs it.
+#include "cli/utf8.h"
 #include "data/route_table.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
@@ -27,13 +28,11 @@ struct Window {
     std::unique_ptr<QueryEngine> engine;
 };
 
-Window& window() {
-    static Window w;
-    return w;
-}
+// Each benchmark starts from a freshly started window, so that none inherits the working lists
+// of another (a direct search still runs findlab over the start lines of the last transfer).
 
 void BM_Completion(benchmark::State& state, std::u16string text) {
-    Window& w = window();
+    Window w;
     w.state.setEditTextByUser(StopBox::cmbStart, text);
     for (auto _ : state) {
         w.engine->cmbStart_Change();
@@ -48,7 +47,7 @@ BENCHMARK_CAPTURE(BM_Completion, any_run, std::u16string(u"*"));
 BENCHMARK_CAPTURE(BM_Completion, brackets, std::u16string(u"[天白]?路"));
 
 void BM_StopLookup(benchmark::State& state, std::u16string text) {
-    Window& w = window();
+    Window w;
     w.state.setEditTextByUser(StopBox::cmbStation, text);
     for (auto _ : state) {
         w.engine->cmdStation_Click();
@@ -60,7 +59,7 @@ BENCHMARK_CAPTURE(BM_StopLookup, empty, std::u16string(u""));
 BENCHMARK_CAPTURE(BM_StopLookup, tianhe, std::u16string(u"天河"));
 
 void BM_Transfer(benchmark::State& state, std::u16string start, std::u16string destination) {
-    Window& w = window();
+    Window w;
     w.state.setEditTextByUser(StopBox::cmbStart, start);
     w.state.setEditTextByUser(StopBox::cmbStop, destination);
     for (auto _ : state) {
@@ -75,25 +74,14 @@ BENCHMARK_CAPTURE(BM_Transfer, direct, std::u16string(u"芳村花园小区总站
                   std::u16string(u"东山总站"));
 BENCHMARK_CAPTURE(BM_Transfer, nanfang_tianhecheng, std::u16string(u"南方大厦"),
                   std::u16string(u"天河城"));
-BENCHMARK_CAPTURE(BM_Transfer, hospital_village_direct, std::u16string(u"医院"),
-                  std::u16string(u"新村"));
-// The busiest searches found by trying short start texts against every stop name: more than
-// 100 start lines, hundreds of connections.
-BENCHMARK_CAPTURE(BM_Transfer, hospital_xinghua, std::u16string(u"医院"),
-                  std::u16string(u"兴华大道南"));
-BENCHMARK_CAPTURE(BM_Transfer, village_hebei, std::u16string(u"新村"), std::u16string(u"鹤边北路"));
-BENCHMARK_CAPTURE(BM_Transfer, char_cun_haizhu, std::u16string(u"村"), std::u16string(u"海珠桥脚"));
-BENCHMARK_CAPTURE(BM_Transfer, char_zong_benghu, std::u16string(u"总"),
-                  std::u16string(u"蚌湖中学"));
-BENCHMARK_CAPTURE(BM_Transfer, char_yi_changxiang, std::u16string(u"医"),
-                  std::u16string(u"长湘村"));
+BENCHMARK_CAPTURE(BM_Transfer, hospital_village, std::u16string(u"医院"), std::u16string(u"新村"));
 BENCHMARK_CAPTURE(BM_Transfer, single_characters_direct, std::u16string(u"医"),
                   std::u16string(u"村"));
 BENCHMARK_CAPTURE(BM_Transfer, nothing_found, std::u16string(u"南方大厦"),
                   std::u16string(u"无此站"));
 
 void BM_LineLookup(benchmark::State& state) {
-    Window& w = window();
+    Window w;
     w.state.setTxtLineByUser(u"旅游2");
     for (auto _ : state) {
         w.engine->cmdLine_Click();
@@ -103,7 +91,7 @@ void BM_LineLookup(benchmark::State& state) {
 BENCHMARK(BM_LineLookup);
 
 void BM_addDate(benchmark::State& state) {
-    Window& w = window();
+    Window w;
     for (auto _ : state) {
         w.engine->addDate();
         benchmark::DoNotOptimize(w.state.View1().size());
@@ -113,7 +101,7 @@ BENCHMARK(BM_addDate);
 
 // What the engine costs at start-up: the index of stop names.
 void BM_StopIndexBuild(benchmark::State& state) {
-    Window& w = window();
+    Window w;
     for (auto _ : state) {
         kavento::query::StopIndex index(*w.table);
         benchmark::DoNotOptimize(index.linesContaining(u"天河"));
@@ -121,6 +109,42 @@ void BM_StopIndexBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_StopIndexBuild);
 
+// The destination that gives `start` the most connections on the built-in network.
+std::u16string busiestDestination(const std::u16string& start) {
+    Window w;
+    w.state.setEditTextByUser(StopBox::cmbStart, start);
+    std::u16string busiest;
+    std::size_t most = 0;
+    for (int k = 0; k < kavento::data::kStationCount; ++k) {
+        const std::u16string& name = w.table->stationlist[static_cast<std::size_t>(k)];
+        w.state.setEditTextByUser(StopBox::cmbStop, name);
+        w.engine->cmdPass_Click();
+        if (w.state.lisRecord().size() > most) {
+            most = w.state.lisRecord().size();
+            busiest = name;
+        }
+    }
+    return busiest;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The busiest searches: short start texts with more than 100 start lines, against the
+    // destination that yields the most connections.
+    for (const std::u16string start : {u"医院", u"新村", u"村", u"医", u"总"}) {
+        const std::u16string destination = busiestDestination(start);
+        const std::string name = "BM_Transfer/busiest/" + kavento::cli::utf8FromUtf16(start) + "/" +
+                                 kavento::cli::utf8FromUtf16(destination);
+        benchmark::RegisterBenchmark(name.c_str(), [start, destination](benchmark::State& state) {
+            BM_Transfer(state, start, destination);
+        });
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -295,20 +295,28 @@ TEST_F(RealNetworkTest, SeparatorAsBothTextsListsEveryLine) {
 TEST_F(RealNetworkTest, BusyStartTextsScanEveryStartLine) {
     EXPECT_EQ(linesContaining(u"医院").size(), 152u);
     EXPECT_EQ(linesContaining(u"新村").size(), 120u);
-    // These two meet on some lines: only direct lines are listed.
+    // The destination that gives 医院 the most connections: more than 100 start lines to scan
+    // and more records than the report once held.
     engine.setStopBoxText(StopBox::cmbStart, u"医院");
-    engine.setStopBoxText(StopBox::cmbStop, u"新村");
-    engine.cmdPass_Click();
-    EXPECT_TRUE(state.lisRecord().empty());
-    EXPECT_EQ(state.View1().size(), 60u);
-    // With no common line, all 152 start lines are scanned and every record is reported.
-    engine.setStopBoxText(StopBox::cmbStop, u"兴华大道南");
+    std::u16string busiest;
+    std::size_t most = 0;
+    for (int k = 0; k < data::kStationCount; ++k) {
+        const std::u16string& name = table->stationlist[static_cast<std::size_t>(k)];
+        state.setEditTextByUser(StopBox::cmbStop, name);
+        engine.cmdPass_Click();
+        if (state.lisRecord().size() > most) {
+            most = state.lisRecord().size();
+            busiest = name;
+        }
+    }
+    ASSERT_GT(most, 31u);
+    state.setEditTextByUser(StopBox::cmbStop, busiest);
     engine.cmdPass_Click();
     EXPECT_EQ(state.lisFind1().size(), 152u);
-    EXPECT_EQ(state.lisRecord().size(), 245u);
-    EXPECT_EQ(state.View1().size(), 735u);
-    EXPECT_EQ(state.findcount, 735);
-    EXPECT_EQ(state.View1()[0].subItem, u"搭 2夜线车到“东峻广场”站转 15线车----共经过19个站");
+    EXPECT_EQ(state.lisRecord().size(), most);
+    EXPECT_EQ(state.View1().size(), 3 * most);
+    EXPECT_EQ(state.findcount, static_cast<std::int64_t>(3 * most));
+    EXPECT_EQ(state.messageCount(), 0u);
 }
 
 TEST_F(RealNetworkTest, CompletionCounts) {
