@@ -219,15 +219,15 @@ void QueryEngine::findlab(std::u16string_view stationname) {
         }
     };
     const std::size_t m = state_.lisFind1().size();
-    // Every start line is covered: midstops grows with the start lines and their stops.
+    // Every start line is covered, however many there are, and every stop of each: the stops are
+    // compared where they stand, in no table of fixed size.
     for (std::size_t i = 1; i <= m; ++i) {
         const int line = lineNumberOf(state_.lisFind1()[i - 1]);
-        // The stops are compared where they stand; nothing reads a copy of them afterwards.
         splitStops(stopsOf(line), stops_);
         const std::size_t n = stops_.size();
         const auto stop = [this](std::size_t k) { return stops_[k - 1]; };
-        // A line of one stop has no neighbour to offer: stop 2 and stop 0 do not exist, and the
-        // working storage would only hold what an earlier line left there.
+        // A line of one stop has no neighbour to offer: its stop 2 and stop 0 do not exist, and
+        // offering them would offer whatever an earlier line left in the working storage.
         if (n >= 2 && stationname == stop(1)) {
             offer(stop(2));
         }
