@@ -1,0 +1,503 @@
+// Form1 as the user meets it: start-up, the design, the fonts, the layout rule on resize,
+// maximise and minimise, the fixed frame, the menus and their shortcuts, the map across tab
+// changes, and a start without the control library.
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRawFont>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+
+#include "platform/forms/combo_box.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/component_host.h"
+#include "platform/forms/image_control.h"
+#include "platform/forms/image_list.h"
+#include "platform/forms/label.h"
+#include "platform/forms/list_box.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/scroll_bar.h"
+#include "platform/forms/status_bar.h"
+#include "platform/forms/tabbed_container.h"
+#include "platform/forms/text_box.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/start_up.h"
+
+using namespace kavento;
+using namespace kavento::ui;
+using namespace kavento::ui::test;
+
+namespace {
+
+// Where the layout rule puts things, read from the controls.
+struct Layout {
+    float W, H, S;
+    float headBottom, tabLeft, tabTop, tabWidth, tabHeight;
+    float viewLeft, viewTop, viewWidth, viewHeight;
+    float mapLeft, mapTop, mapWidth, mapHeight;
+    float hbarLeft, hbarTop, hbarWidth, vbarLeft, vbarTop, vbarHeight;
+    float imageLeft, imageTop;
+};
+
+Layout layoutOf(const MainWindow& w) {
+    const Form1Controls& c = w.controls();
+    MainWindow& m = const_cast<MainWindow&>(w);
+    return {m.form().width(),       m.form().height(),
+            c.StatusBar1->height(), c.HeadTitle1->top() + c.HeadTitle1->height(),
+            c.SSTab1->left(),       c.SSTab1->top(),
+            c.SSTab1->width(),      c.SSTab1->height(),
+            c.View1->left(),        c.View1->top(),
+            c.View1->width(),       c.View1->height(),
+            c.PicMap->left(),       c.PicMap->top(),
+            c.PicMap->width(),      c.PicMap->height(),
+            c.HScroll1->left(),     c.HScroll1->top(),
+            c.HScroll1->width(),    c.VScroll1->left(),
+            c.VScroll1->top(),      c.VScroll1->height(),
+            c.Image1->left(),       c.Image1->top()};
+}
+
+// The rule, checked against the window's current outer size.
+void verifyLayoutRule(const MainWindow& w) {
+    const Layout l = layoutOf(w);
+    const Form1Controls& c = w.controls();
+    const float bottom = l.H - 3 * l.S;
+    QCOMPARE(l.headBottom, bottom);
+    QCOMPARE(l.tabTop + l.tabHeight, bottom);
+    QCOMPARE(l.viewTop + l.viewHeight, bottom);
+    QCOMPARE(l.viewWidth, l.W - 2500);
+    QCOMPARE(l.tabWidth, l.W - 2000);
+    QCOMPARE(l.mapWidth, l.tabWidth - 400);
+    QCOMPARE(l.mapHeight, l.tabHeight - 400);
+    QCOMPARE(l.hbarTop, l.tabTop + l.tabHeight - 250);
+    QCOMPARE(l.hbarWidth, l.mapWidth);
+    QCOMPARE(l.vbarTop, l.tabTop + 300);
+    QCOMPARE(l.vbarLeft, l.mapLeft + l.mapWidth);
+    QCOMPARE(l.vbarHeight, l.tabHeight - 300);
+    const float h = c.HScroll1->value();
+    const float v = c.VScroll1->value();
+    QCOMPARE(l.imageTop, l.mapTop - (c.Image1->height() - l.mapHeight) * v / 100.0f - 350.0f);
+    QCOMPARE(l.imageLeft, l.mapLeft - (c.Image1->width() - l.mapWidth) * h / 100.0f);
+    // What the rule does not set keeps its design value.
+    QCOMPARE(c.HeadTitle1->left(), 0.0f);
+    QCOMPARE(c.HeadTitle1->top(), 1200.0f);
+    QCOMPARE(l.tabLeft, 1680.0f);
+    QCOMPARE(l.tabTop, 0.0f);
+    QCOMPARE(l.viewLeft, 240.0f);
+    QCOMPARE(l.viewTop, 480.0f);
+    QCOMPARE(l.mapTop, 360.0f);
+}
+
+bool sameLayout(const Layout& a, const Layout& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void takeNoMessages() {
+    if (!shownMessages().empty())
+        QFAIL(qPrintable(QStringLiteral("unexpected message: ") + shownMessages().front().text));
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> w;
+    const Form1Controls& c() const { return w->controls(); }
+    QWidget* top() const { return w->form().window(); }
+
+private slots:
+    void init() {
+        shownMessages().clear();
+        w = openWindow();
+        QVERIFY(w);
+    }
+    void cleanup() {
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        takeNoMessages();
+        shownMessages().clear();
+    }
+
+    void startsWithTitlesTransferPanelAndTheLineList() {
+        QCOMPARE(qs(w->form().caption()), QStringLiteral("Kavento"));
+        QCOMPARE(w->form().scaleWidth(), 9585.0f);
+        QCOMPARE(w->form().scaleHeight(), 5925.0f);
+        const QPoint centre = top()->frameGeometry().center();
+        const QPoint screenCentre = top()->screen()->availableGeometry().center();
+        // Within the frame's width: the desktop adds the frame once the window is shown.
+        const QSize frame = top()->frameGeometry().size() - top()->size();
+        QVERIFY2(std::abs(centre.x() - screenCentre.x()) <= frame.width() / 2 + 1 &&
+                     std::abs(centre.y() - screenCentre.y()) <= frame.height() / 2 + 1,
+                 qPrintable(QStringLiteral("the window's frame is centred at %1,%2, the screen at "
+                                           "%3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(screenCentre.x())
+                                .arg(screenCentre.y())));
+        QVERIFY(!top()->windowIcon().isNull());
+
+        QCOMPARE(titleCaptions(*w),
+                 QStringList({QStringLiteral("快速定位"), QStringLiteral("站点速查"),
+                              QStringLiteral("智能换乘")}));
+        QCOMPARE(openPanel(*w), QStringLiteral("Picture3"));
+        QCOMPARE(c().SSTab1->currentTab(), kBusTab);
+        QCOMPARE(qs(c().SSTab1->tabCaption(0)), QStringLiteral("公交车"));
+        QCOMPARE(qs(c().SSTab1->tabCaption(1)), QStringLiteral("地图"));
+
+        const forms::ListView& view = *c().View1;
+        QCOMPARE(view.columnCount(), 2);
+        QCOMPARE(qs(view.columnText(0)), QStringLiteral("线路"));
+        QCOMPARE(view.columnWidth(0), 1000.0f);
+        QCOMPARE(qs(view.columnText(1)), QStringLiteral("途经站点"));
+        QCOMPARE(view.columnWidth(1), 25000.0f);
+        const QStringList rows = rowTexts(*w);
+        QCOMPARE(rows.size(), 321);
+        QCOMPARE(rows[0], QStringLiteral("1"));
+        QCOMPARE(rows[2], QStringLiteral("2夜"));
+        QCOMPARE(rows[320], QStringLiteral("旅游2线"));
+        QCOMPARE(rows.count(QStringLiteral("31")), 2);
+        // Every line in index order, with its stops as the second column and its tooltip.
+        for (int i = 0; i < 321; ++i) {
+            forms::ListRow row;
+            QCOMPARE(view.row(i, row), com::S_OK);
+            QCOMPARE(row.text, w->routeTable().linename[i + 1]);
+            QCOMPARE(row.icon, 1);
+            QCOMPARE(row.smallIcon, 1);
+            QCOMPARE(row.subItems.size(), std::size_t{1});
+            QCOMPARE(row.subItems[0].text, w->routeTable().linestops[i + 1]);
+            QCOMPARE(row.subItems[0].toolTip, w->routeTable().linestops[i + 1]);
+        }
+        QVERIFY(view.toolTipText().empty());
+        QCOMPARE(view.selectedRow(), -1);
+
+        // The working lists and the text box of the browser conversation are never shown.
+        for (const forms::Control* hidden : std::initializer_list<const forms::Control*>{
+                 c().DDEText, c().lisFind1, c().lisfind2, c().lisRecord, c().lisLab}) {
+            QVERIFY2(!hidden->visible() && hidden->widget()->isHidden(),
+                     qPrintable(qs(hidden->name())));
+        }
+        QCOMPARE(qs(c().DDEText->text()), QStringLiteral(" "));
+        QCOMPARE(qs(c().cmbStart->text()), QStringLiteral("起点"));
+        QCOMPARE(qs(c().cmbStop->text()), QStringLiteral("终点"));
+        QVERIFY(c().cmbStation->text().empty());
+        QVERIFY(c().txtLine->text().empty());
+        for (const forms::ComboBox* box : {c().cmbStart, c().cmbStop, c().cmbStation})
+            QCOMPARE(box->itemCount(), 0);
+
+        // The map tab's controls wait out of sight; the bars run from 0 to 100.
+        for (const forms::Control* onMap :
+             std::initializer_list<const forms::Control*>{c().PicMap, c().HScroll1, c().VScroll1})
+            QVERIFY2(onMap->left() + onMap->width() < 0, qPrintable(qs(onMap->name())));
+        for (const forms::ScrollBar* bar : {c().HScroll1, c().VScroll1}) {
+            QCOMPARE(bar->min(), std::int16_t{0});
+            QCOMPARE(bar->max(), std::int16_t{100});
+            QCOMPARE(bar->value(), std::int16_t{0});
+        }
+        QVERIFY(c().Image1->picture());
+        QVERIFY(c().Image2->picture());
+        QCOMPARE(c().ImageList1->count(), 2);
+
+        QCOMPARE(c().StatusBar1->panelCount(), 1);
+        QVERIFY(c().StatusBar1->panelText(1).empty());
+        QCOMPARE(c().StatusBar1->height(), 375.0f);
+        QCOMPARE(c().StatusBar1->top() + c().StatusBar1->height(), w->form().scaleHeight());
+    }
+
+    void controlsStandWhereTheDesignPutsThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QRectF>("place");
+        QTest::addColumn<int>("tabIndex");
+        const auto row = [](const char* name, const char* container, float l, float t, float wd,
+                            float h, int tab) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(container)
+                                << QRectF(l, t, wd, h) << tab;
+        };
+        // The panels' contents, the working lists and the bus picture; the panels and what
+        // the layout rule sizes are checked where they move.
+        row("DDEText", "Picture3", 240, 2400, 1455, 270, 21);
+        row("cmdPass", "Picture3", 480, 1680, 975, 375, 13);
+        row("cmbStart", "Picture3", 120, 480, 1575, 300, 12);
+        row("cmbStop", "Picture3", 120, 1200, 1575, 300, 11);
+        row("labfindbus", "Picture3", 120, 2160, 1455, 255, 20);
+        row("cmdLine", "Picture1", 480, 1200, 855, 375, 8);
+        row("txtLine", "Picture1", 360, 480, 975, 270, 7);
+        row("Label1", "Picture1", 240, 120, 1455, 375, 9);
+        row("cmbStation", "Picture2", 120, 360, 1335, 300, 5);
+        row("cmdStation", "Picture2", 360, 960, 975, 375, 4);
+        row("lisfind2", "SSTab1", 1920, 720, 975, 780, 15);
+        row("lisFind1", "SSTab1", 840, 840, 975, 780, 16);
+        row("lisRecord", "SSTab1", 3000, 720, 975, 600, 22);
+        row("lisLab", "SSTab1", 4080, 600, 975, 600, 23);
+        row("Image2", "", 0, 0, 1695, 1215, 0);
+    }
+    void controlsStandWhereTheDesignPutsThem() {
+        QFETCH(QString, name);
+        QFETCH(QString, container);
+        QFETCH(QRectF, place);
+        QFETCH(int, tabIndex);
+        const forms::Control* control = w->form().control(name.toStdU16String());
+        QVERIFY(control);
+        QCOMPARE(control->container() ? qs(control->container()->name()) : QString(), container);
+        QCOMPARE(QRectF(control->left(), control->top(), control->width(), control->height()),
+                 place);
+        QCOMPARE(control->tabIndex(), tabIndex);
+    }
+
+    void panelsAndTabsCarryTheirTagsAndTabIndexes() {
+        QCOMPARE(qs(c().HeadTitle1->tag()), QStringLiteral("Love"));
+        QCOMPARE(qs(c().Picture1->tag()), QStringLiteral("Love0"));
+        QCOMPARE(qs(c().Picture2->tag()), QStringLiteral("Love1"));
+        QCOMPARE(qs(c().Picture3->tag()), QStringLiteral("Love2"));
+        const std::pair<const forms::Control*, int> tabs[] = {
+            {c().StatusBar1, 0}, {c().SSTab1, 1},    {c().HeadTitle1, 2}, {c().Picture2, 3},
+            {c().Picture1, 6},   {c().Picture3, 10}, {c().View1, 14},     {c().PicMap, 17},
+            {c().VScroll1, 18},  {c().HScroll1, 19}};
+        for (const auto& [control, index] : tabs)
+            QCOMPARE(control->tabIndex(), index);
+    }
+
+    void textsHaveTheirColoursAndFonts() {
+        QCOMPARE(c().Label1->foreColor(), com::OleColor{0x000000FF});
+        QCOMPARE(qs(c().Label1->caption()), QStringLiteral("定位班线："));
+        forms::Label& link = *c().labfindbus;
+        QCOMPARE(link.foreColor(), com::OleColor{0x00FF0000});
+        QCOMPARE(qs(link.caption()), QStringLiteral("到广州指南网查找"));
+        const forms::FontSpec font = link.font();
+        QCOMPARE(qs(font.name), QStringLiteral("宋体"));
+        QCOMPARE(font.size, 9.0);
+        QVERIFY(font.italic && font.underline && !font.bold);
+        // The whole caption stands on the label's one line.
+        QLabel* label = link.label();
+        QVERIFY(!label->wordWrap());
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width());
+        QCOMPARE(qs(c().cmdPass->caption()), QStringLiteral("查讯"));
+        QCOMPARE(qs(c().cmdStation->caption()), QStringLiteral("查讯"));
+        QCOMPARE(qs(c().cmdLine->caption()), QStringLiteral("定位"));
+    }
+
+    // Every Chinese text of the window reaches a font that has its characters, whatever fonts
+    // the design names.
+    void everyChineseTextHasItsGlyphs() {
+        std::vector<std::pair<QWidget*, QString>> texts;
+        for (QLabel* l : top()->findChildren<QLabel*>())
+            texts.emplace_back(l, l->text());
+        for (QPushButton* b : top()->findChildren<QPushButton*>())
+            texts.emplace_back(b, b->text());
+        for (QLineEdit* e : top()->findChildren<QLineEdit*>())
+            texts.emplace_back(e, e->text());
+        for (QTabBar* t : top()->findChildren<QTabBar*>())
+            texts.emplace_back(t, t->tabText(0) + t->tabText(1));
+        for (QMenu* m : top()->findChildren<QMenu*>()) {
+            QString captions = m->title();
+            for (QAction* a : m->actions())
+                captions += a->text();
+            texts.emplace_back(m, captions);
+        }
+        QTreeView* list = c().View1->view();
+        texts.emplace_back(list, rowTexts(*w).join(QString()) + subItem(*w, 0));
+        int chinese = 0;
+        for (const auto& [widget, text] : texts) {
+            const QRawFont raw =
+                QRawFont::fromFont(widget->font(), QFontDatabase::SimplifiedChinese);
+            QVERIFY2(raw.isValid(), qPrintable(text));
+            for (const QChar ch : text) {
+                if (ch.script() != QChar::Script_Han)
+                    continue;
+                ++chinese;
+                QVERIFY2(raw.supportsCharacter(ch),
+                         qPrintable(QStringLiteral("no glyph for %1 in \"%2\" (%3)")
+                                        .arg(ch, text, raw.familyName())));
+            }
+        }
+        QVERIFY(chinese > 100);
+    }
+
+    void resizeMaximiseAndRestoreFollowTheLayoutRule() {
+        verifyLayoutRule(*w);
+        const Layout normal = layoutOf(*w);
+
+        clickTitle(*w, QStringLiteral("快速定位"));
+        QCOMPARE(openPanel(*w), QStringLiteral("Picture1"));
+
+        top()->showMaximized();
+        QTRY_VERIFY(top()->isMaximized() && top()->width() > 700);
+        QApplication::processEvents();
+        verifyLayoutRule(*w);
+        const Layout maximised = layoutOf(*w);
+        QVERIFY(maximised.W > normal.W && maximised.H > normal.H);
+        QCOMPARE(maximised.tabWidth, maximised.W - 2000);
+        QCOMPARE(maximised.viewWidth, maximised.W - 2500);
+        // The tab header was resized: it opens the transfer panel again.
+        QCOMPARE(openPanel(*w), QStringLiteral("Picture3"));
+
+        top()->showNormal();
+        QTRY_VERIFY(!top()->isMaximized() && top()->width() < 700);
+        QApplication::processEvents();
+        verifyLayoutRule(*w);
+        QVERIFY(sameLayout(layoutOf(*w), normal));
+        QCOMPARE(openPanel(*w), QStringLiteral("Picture3"));
+    }
+
+    void minimisingRaisesNoError() {
+        const Layout normal = layoutOf(*w);
+        top()->showMinimized();
+        QTRY_VERIFY(top()->isMinimized());
+        QApplication::processEvents();
+        top()->showNormal();
+        QTRY_VERIFY(!top()->isMinimized());
+        QApplication::processEvents();
+        QVERIFY(sameLayout(layoutOf(*w), normal));
+        QCOMPARE(openPanel(*w), QStringLiteral("Picture3"));
+    }
+
+    // The fixed frame: a size the window is given in the normal state does not stay.
+    void theFrameKeepsItsSizeInTheNormalState() {
+        const QSize size = top()->size();
+        const Layout normal = layoutOf(*w);
+        top()->resize(size + QSize(120, 80));
+        QTRY_COMPARE(top()->size(), size);
+        QApplication::processEvents();
+        QVERIFY(sameLayout(layoutOf(*w), normal));
+    }
+
+    void menusCarryTheirCaptionsAndShortcuts() {
+        const QMenuBar* bar = top()->findChild<QMenuBar*>();
+        QVERIFY(bar);
+        QStringList menus;
+        for (QAction* a : bar->actions())
+            menus << a->text();
+        QCOMPARE(menus, QStringList({QStringLiteral("文件（F）"), QStringLiteral("帮助（H）")}));
+        const std::pair<forms::MenuItem*, const char*> items[] = {
+            {c().citychenge, "Ctrl+T"}, {c().timemu, "Ctrl+L"},  {c().newdatemu, "Ctrl+N"},
+            {c().escapemu, "Ctrl+E"},   {c().aboutmu, "Ctrl+A"}, {c().lhelpmu, "Ctrl+H"}};
+        const QStringList captions = {QStringLiteral("改变成市"),   QStringLiteral("列车时刻表"),
+                                      QStringLiteral("数据编辑器"), QStringLiteral("退出"),
+                                      QStringLiteral("关于"),       QStringLiteral("帮助")};
+        for (std::size_t i = 0; i < std::size(items); ++i) {
+            QCOMPARE(qs(items[i].first->caption()), captions[static_cast<int>(i)]);
+            QCOMPARE(items[i].first->shortcut(),
+                     QKeySequence(QString::fromLatin1(items[i].second)));
+            QVERIFY(items[i].first->action()->isEnabled() && items[i].first->action()->isVisible());
+        }
+    }
+
+    void shortcutsWithoutAHandlerDoNothingAndCtrlAOpensTheAboutBox() {
+        int aboutBoxes = 0;
+        w->setAboutBoxOpener([&] { ++aboutBoxes; });
+        QVERIFY(QTest::qWaitForWindowActive(top()));
+        // From the start box: the menu's keys come before the box's own.
+        typeInto(*c().cmbStart, QStringLiteral("天河"));
+        const int entries = c().cmbStart->itemCount();
+        for (const Qt::Key key : {Qt::Key_T, Qt::Key_L, Qt::Key_N, Qt::Key_H}) {
+            QTest::keyClick(c().cmbStart->comboBox()->lineEdit(), key, Qt::ControlModifier);
+            QCOMPARE(qs(c().cmbStart->text()), QStringLiteral("天河"));
+        }
+        QCOMPARE(c().cmbStart->itemCount(), entries);
+        QCOMPARE(aboutBoxes, 0);
+        QVERIFY(top()->isVisible());
+        QCOMPARE(c().View1->rowCount(), 321);
+
+        QTest::keyClick(c().cmbStart->comboBox()->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(aboutBoxes, 1);
+        QVERIFY(!c().cmbStart->comboBox()->lineEdit()->hasSelectedText());
+        c().aboutmu->trigger();
+        QCOMPARE(aboutBoxes, 2);
+        QVERIFY(top()->isVisible());
+    }
+
+    void ctrlEClosesTheWindow() {
+        QVERIFY(QTest::qWaitForWindowActive(top()));
+        typeInto(*c().txtLine, QStringLiteral("84"));
+        QTest::keyClick(c().txtLine->lineEdit(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(w->form().isUnloaded());
+        QVERIFY(!top()->isVisible());
+    }
+
+    void theMenuItemExitClosesTheWindow() {
+        c().escapemu->trigger();
+        QVERIFY(w->form().isUnloaded());
+        QVERIFY(!top()->isVisible());
+    }
+
+    void theMapStaysWhereTheBarsSayAcrossTabChanges() {
+        c().SSTab1->setCurrentTab(kMapTab);
+        QCOMPARE(c().PicMap->left(), 0.0f);
+        QCOMPARE(c().HScroll1->setValue(50), com::S_OK);
+        QCOMPARE(c().VScroll1->setValue(30), com::S_OK);
+        const float left = c().Image1->left();
+        const float topEdge = c().Image1->top();
+        QCOMPARE(left, 0 - (c().Image1->width() - c().PicMap->width()) * 50 / 100.0f);
+        QCOMPARE(topEdge, 360 - (c().Image1->height() - c().PicMap->height()) * 30 / 100.0f - 350);
+
+        c().SSTab1->setCurrentTab(kBusTab);
+        QVERIFY(c().Image1->left() < -70000);
+        c().SSTab1->setCurrentTab(kMapTab);
+        QCOMPARE(c().Image1->left(), left);
+        QCOMPARE(c().Image1->top(), topEdge);
+        c().SSTab1->setCurrentTab(kBusTab);
+        verifyLayoutRule(*w);
+    }
+
+    void withoutTheControlLibraryTheProgramSaysHowToRegisterIt_data() {
+        QTest::addColumn<bool>("registeredThenRemoved");
+        QTest::newRow("never registered") << false;
+        QTest::newRow("registered file removed") << true;
+    }
+    void withoutTheControlLibraryTheProgramSaysHowToRegisterIt() {
+        QFETCH(bool, registeredThenRemoved);
+        w.reset();
+        const QString registry = testRegistry().folder() + QStringLiteral("/other-registry");
+        QFile::remove(registry);
+        testRegistry().use(registry);
+        const QString copy = testRegistry().folder() + QStringLiteral("/Wimbrel.ocx");
+        if (registeredThenRemoved) {
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(QStringLiteral(WIMBREL_PATH), copy));
+            QString output;
+            QCOMPARE(runProgram(QStringLiteral(REGSVR_PATH), {copy}, &output), 0);
+            QVERIFY(QFile::remove(copy));
+        }
+        const std::unique_ptr<MainWindow> none = openMainWindow();
+        testRegistry().use({});
+        QVERIFY(!none);
+        QCOMPARE(shownMessages().size(), std::size_t{1});
+        const ShownMessage message = shownMessages().front();
+        shownMessages().clear();
+        QCOMPARE(message.caption, QStringLiteral("BUS"));
+        QVERIFY(message.text.contains(QStringLiteral("not registered or cannot be loaded")));
+        QVERIFY2(message.text.contains(QString::fromStdString(registrationCommand())),
+                 qPrintable(message.text));
+        QVERIFY(QString::fromStdString(registrationCommand())
+                    .endsWith(QStringLiteral("/regsvr ") + QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/Wimbrel.ocx")));
+        if (registeredThenRemoved)
+            QVERIFY2(message.text.contains(copy), qPrintable(message.text));
+        // Nothing is left half made.
+        QVERIFY(QApplication::topLevelWidgets().size() == 0 ||
+                std::none_of(QApplication::topLevelWidgets().begin(),
+                             QApplication::topLevelWidgets().end(),
+                             [](QWidget* t) { return t->isVisible(); }));
+    }
+};
+
+int runMainWindowTests(int argc, char** argv) {
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

@@ -1,0 +1,104 @@
+// kavento_screenshot_tour OUTPUT_FOLDER: opens the real main window on the display, shows each
+// query panel with an answer and the map tab, and saves a picture of the screen for each
+// (line.png, stop.png, transfer.png, map.png). The control library must be registered. Made
+// for the README's screenshot:
+//
+//   xvfb-run -s "-screen 0 1280x800x24" build/bin/kavento_screenshot_tour docs/screenshots
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+#include "platform/forms/combo_box.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/component_host.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/message_box.h"
+#include "platform/forms/scroll_bar.h"
+#include "platform/forms/tabbed_container.h"
+#include "platform/forms/text_box.h"
+#include "ui/cjk_fonts.h"
+#include "ui/main_window.h"
+#include "ui/start_up.h"
+
+using namespace kavento;
+
+namespace {
+
+void settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+void openTitle(ui::MainWindow& w, const QString& caption) {
+    for (QPushButton* b : w.controls().HeadTitle1->surface()->findChildren<QPushButton*>()) {
+        if (b->text() == caption)
+            b->click();
+    }
+}
+
+bool save(ui::MainWindow& w, const QDir& dir, const char* name) {
+    settle();
+    QScreen* screen = w.form().window()->screen();
+    const QPixmap shot = screen->grabWindow(0);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kavento_screenshot_tour OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    ui::installCjkFonts();
+    const std::unique_ptr<ui::MainWindow> window = ui::openMainWindow();
+    if (!window)
+        return 1;
+    ui::MainWindow& w = *window;
+    const ui::Form1Controls& c = w.controls();
+    bool ok = true;
+
+    openTitle(w, QStringLiteral("快速定位"));
+    c.txtLine->setText(u"84");
+    c.cmdLine->click();
+    ok &= save(w, dir, "line.png");
+
+    openTitle(w, QStringLiteral("站点速查"));
+    c.cmbStation->comboBox()->lineEdit()->setFocus();
+    c.cmbStation->setText(u"天河南");
+    c.cmdStation->click();
+    ok &= save(w, dir, "stop.png");
+
+    openTitle(w, QStringLiteral("智能换乘"));
+    c.cmbStart->setText(u"南方大厦");
+    c.cmbStop->setText(u"天河城");
+    c.cmdPass->click();
+    ok &= save(w, dir, "transfer.png");
+
+    c.SSTab1->setCurrentTab(ui::kMapTab);
+    c.HScroll1->setValue(40);
+    c.VScroll1->setValue(35);
+    ok &= save(w, dir, "map.png");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,211 @@
+#include "tests/ui/ui_fixture.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "platform/com/activation.h"
+#include "platform/forms/combo_box.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/component_host.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/message_box.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/text_box.h"
+
+namespace kavento::ui::test {
+
+std::vector<ShownMessage>& shownMessages() {
+    static std::vector<ShownMessage> messages;
+    return messages;
+}
+
+void recordMessageBoxes() {
+    forms::setMessageBoxHook([](std::u16string_view text, std::u16string_view caption) {
+        shownMessages().push_back({qs(text), qs(caption)});
+    });
+}
+
+struct TestRegistry::Folder {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kavento-ui-XXXXXX")};
+};
+
+TestRegistry::TestRegistry()
+    : folder_(std::make_unique<Folder>()) {
+    if (!folder_->dir.isValid()) {
+        problem_ = QStringLiteral("no temporary folder");
+        return;
+    }
+    use({});
+    QString output;
+    const int code =
+        runProgram(QStringLiteral(REGSVR_PATH), {QStringLiteral(WIMBREL_PATH)}, &output);
+    ok_ = code == 0;
+    if (!ok_)
+        problem_ = QStringLiteral("regsvr failed: ") + output;
+}
+
+TestRegistry::~TestRegistry() {
+    com::freeUnusedLibraries();
+}
+
+QString TestRegistry::folder() const {
+    return folder_->dir.path();
+}
+
+QString TestRegistry::file() const {
+    return folder_->dir.filePath(QStringLiteral("registry"));
+}
+
+void TestRegistry::use(const QString& file) {
+    qputenv("KAVENTO_REGISTRY", (file.isEmpty() ? this->file() : file).toLocal8Bit());
+}
+
+TestRegistry& testRegistry() {
+    static TestRegistry registry;
+    return registry;
+}
+
+int runProgram(const QString& program, const QStringList& arguments, QString* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        if (output)
+            *output = QStringLiteral("did not finish");
+        return -1;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+std::unique_ptr<MainWindow> openWindow() {
+    std::string error;
+    std::unique_ptr<MainWindow> window = MainWindow::create(error);
+    if (!window) {
+        qWarning("the main window could not be made: %s", error.c_str());
+        return nullptr;
+    }
+    window->show();
+    QWidget* top = window->form().window();
+    top->activateWindow();
+    if (!QTest::qWaitForWindowExposed(top))
+        qWarning("the main window was not exposed");
+    QApplication::processEvents();
+    return window;
+}
+
+QString qs(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+namespace {
+
+std::vector<QPushButton*> titleButtons(const MainWindow& window) {
+    const QList<QPushButton*> children =
+        window.controls().HeadTitle1->surface()->findChildren<QPushButton*>(
+            Qt::FindDirectChildrenOnly);
+    std::vector<QPushButton*> buttons(children.begin(), children.end());
+    std::erase_if(buttons, [](QPushButton* b) { return b->isHidden(); });
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton* a, QPushButton* b) { return a->y() < b->y(); });
+    return buttons;
+}
+
+} // namespace
+
+QStringList titleCaptions(const MainWindow& window) {
+    QStringList out;
+    for (QPushButton* b : titleButtons(window))
+        out << b->text();
+    return out;
+}
+
+QString openPanel(const MainWindow& window) {
+    const Form1Controls& c = window.controls();
+    QStringList open;
+    for (const forms::PictureBox* panel : {c.Picture1, c.Picture2, c.Picture3}) {
+        if (panel->visible() && panel->widget()->isVisible())
+            open << qs(panel->name());
+    }
+    return open.size() == 1 ? open.front() : QString();
+}
+
+void clickTitle(MainWindow& window, const QString& caption) {
+    for (QPushButton* b : titleButtons(window)) {
+        if (b->text() == caption) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no title ") + caption));
+}
+
+namespace {
+
+void typeIntoEdit(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    if (!edit->text().isEmpty()) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    }
+    // One key per character, with its text: QTest::keyClicks knows only Latin-1 keys.
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+} // namespace
+
+void typeInto(forms::ComboBox& box, const QString& text) {
+    typeIntoEdit(box.comboBox()->lineEdit(), text);
+}
+
+void typeInto(forms::TextBox& box, const QString& text) {
+    typeIntoEdit(box.lineEdit(), text);
+}
+
+void press(forms::CommandButton& button) {
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+}
+
+void clickRow(MainWindow& window, int row) {
+    forms::ListView& view = *window.controls().View1;
+    QTreeView* tree = view.view();
+    const QModelIndex index = view.model()->index(row, 0);
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+}
+
+void clickBelowRows(MainWindow& window) {
+    QTreeView* tree = window.controls().View1->view();
+    const QRect area = tree->viewport()->rect();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, area.bottomLeft() + QPoint(5, -3));
+}
+
+QStringList rowTexts(const MainWindow& window) {
+    QStringList out;
+    const forms::ListView& view = *window.controls().View1;
+    for (int i = 0; i < view.rowCount(); ++i)
+        out << qs(view.rowText(i));
+    return out;
+}
+
+QString subItem(const MainWindow& window, int row) {
+    return qs(window.controls().View1->subItemText(row, 1));
+}
+
+QStringList boxEntries(const forms::ComboBox& box) {
+    return box.items();
+}
+
+} // namespace kavento::ui::test

@@ -1,0 +1,334 @@
+#include "ui/main_window.h"
+
+#include <vector>
+
+#include <QWidget>
+
+#include "platform/com/error_info.h"
+#include "platform/forms/combo_box.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/component_host.h"
+#include "platform/forms/image_control.h"
+#include "platform/forms/image_list.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/message_box.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/scroll_bar.h"
+#include "platform/forms/status_bar.h"
+#include "platform/forms/tabbed_container.h"
+#include "platform/forms/text_box.h"
+#include "ui/fixed_frame.h"
+#include "ui/head_title_binding.h"
+#include "ui/menu_shortcuts.h"
+
+namespace kavento::ui {
+
+using query::StopBox;
+
+namespace {
+
+forms::ListRow listRowOf(const query::ResultRow& row) {
+    forms::ListRow out;
+    out.text = row.text;
+    out.icon = row.icon;
+    out.smallIcon = row.smallIcon;
+    if (row.hasSubItem) {
+        out.subItems.push_back(
+            {row.subItem, row.hasSubItemToolTip ? row.subItemToolTip : std::u16string()});
+    }
+    return out;
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+    : table_(std::make_unique<data::RouteTable>())
+    , form_(u"Form1") {
+    state_.setObserver(this);
+}
+
+MainWindow::~MainWindow() {
+    state_.setObserver(nullptr);
+}
+
+std::unique_ptr<MainWindow> MainWindow::create(std::string& error) {
+    std::unique_ptr<MainWindow> window(new MainWindow);
+    if (!buildForm1(window->form_, window->c_, error))
+        return nullptr;
+    window->frame_ = new FixedFrame(window->form_.window());
+    new MenuShortcutsFirst(window->form_.window());
+    window->bindEvents();
+    window->form_.load();
+    if (!window->loadError_.empty()) {
+        error = window->loadError_;
+        return nullptr;
+    }
+    return window;
+}
+
+void MainWindow::show() {
+    // Placed before it is shown, so that it appears where it belongs; a frame the desktop adds
+    // only when it shows the window may shift it by its own width.
+    form_.centerOnScreen();
+    form_.show();
+}
+
+void MainWindow::bindEvents() {
+    MainWindow* self = this;
+    form_.onLoad = [self] { self->Form_Load(); };
+    form_.onResize = [self] { self->Form_Resize(); };
+    c_.SSTab1->onTabClick = [self](int previous) { self->SSTab1_Click(previous); };
+    c_.escapemu->onClick = [self] { self->escapemu_Click(); };
+    c_.aboutmu->onClick = [self] { self->aboutmu_Click(); };
+    // citychenge, timemu, newdatemu and lhelpmu have no handler.
+
+    c_.cmdLine->onClick = [self] { self->cmdLine_Click(); };
+    c_.txtLine->onChange = [self] { self->state_.setTxtLineByUser(self->c_.txtLine->text()); };
+    c_.cmdStation->onClick = [self] { self->cmdStation_Click(); };
+    c_.cmdPass->onClick = [self] { self->cmdPass_Click(); };
+    bindStopBox(c_.cmbStart, StopBox::cmbStart, &MainWindow::cmbStart_Change);
+    bindStopBox(c_.cmbStop, StopBox::cmbStop, &MainWindow::cmbStop_Change);
+    bindStopBox(c_.cmbStation, StopBox::cmbStation, &MainWindow::cmbStation_Change);
+    // Nothing dropped on the stop box reaches it.
+    c_.cmbStation->widget()->setAcceptDrops(false);
+    if (QWidget* edit = c_.cmbStation->widget()->focusProxy())
+        edit->setAcceptDrops(false);
+    for (QWidget* child : c_.cmbStation->widget()->findChildren<QWidget*>())
+        child->setAcceptDrops(false);
+
+    c_.View1->onClick = [self] {
+        self->state_.setView1SelectionByUser(self->c_.View1->selectedRow());
+        self->View1_Click();
+    };
+    c_.HScroll1->onChange = [self] { self->HScroll1_Change(); };
+    c_.VScroll1->onChange = [self] { self->VScroll1_Change(); };
+
+    // A failure inside the tab header while it takes a new size has no caller to return to.
+    c_.HeadTitle1->onResizeError = [self](const forms::ComponentError& error) {
+        forms::messageBox(QString::fromStdString(error.text).toStdU16String(),
+                          query::kMessageCaption, self->form_.window());
+    };
+}
+
+void MainWindow::bindStopBox(forms::ComboBox* box, StopBox which, void (MainWindow::*change)()) {
+    MainWindow* self = this;
+    box->onChange = [self, box, which, change] {
+        self->state_.setEditTextByUser(which, box->text());
+        if (!self->mirroring_)
+            (self->*change)();
+    };
+    // Picking an entry changes the text without running the change handler.
+    box->onClick = [self, box, which] { self->state_.setEditTextByUser(which, box->text()); };
+}
+
+forms::ComboBox* MainWindow::comboOf(StopBox which) const {
+    switch (which) {
+    case StopBox::cmbStart:
+        return c_.cmbStart;
+    case StopBox::cmbStop:
+        return c_.cmbStop;
+    case StopBox::cmbStation:
+        break;
+    }
+    return c_.cmbStation;
+}
+
+void MainWindow::takeUserTexts() {
+    for (const StopBox box : {StopBox::cmbStart, StopBox::cmbStop, StopBox::cmbStation})
+        state_.setEditTextByUser(box, comboOf(box)->text());
+    state_.setTxtLineByUser(c_.txtLine->text());
+}
+
+// Start-up and the window's own handlers.
+
+void MainWindow::Form_Load() {
+    // The control owns title 0; two appends make titles 1 and 2, then title 0 is renamed.
+    com::HRESULT hr = AddTitle(*c_.HeadTitle1, u"站点速查");
+    if (com::SUCCEEDED(hr))
+        hr = AddTitle(*c_.HeadTitle1, u"智能换乘");
+    if (com::FAILED(hr)) {
+        loadError_ =
+            "The tab header HeadTitle1 could not take its titles: " + com::takeErrorText(hr);
+        return;
+    }
+    // SetTitle ignores every error of its own.
+    SetTitle(*c_.HeadTitle1, u"快速定位", 0);
+
+    data::loadroutes(*table_);
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_);
+
+    addDate();
+}
+
+void MainWindow::Form_Resize() {
+    // Outer size, with frame, title bar and menu bar. Each step reads what the earlier ones set;
+    // a step whose assignment is refused (a negative size) is skipped and the next one runs.
+    const float W = form_.width();
+    const float H = form_.height();
+    const float S = c_.StatusBar1->height();
+    forms::Control& head = *c_.HeadTitle1;
+    forms::ListView& view = *c_.View1;
+    forms::TabbedContainer& tab = *c_.SSTab1;
+    forms::PictureBox& map = *c_.PicMap;
+    forms::ScrollBar& hbar = *c_.HScroll1;
+    forms::ScrollBar& vbar = *c_.VScroll1;
+
+    (void)head.setHeight(H - head.top() - 3 * S);
+    (void)view.setHeight(H - view.top() - 3 * S);
+    (void)view.setWidth(W - 2500);
+    (void)tab.setWidth(W - 2000);
+    (void)tab.setHeight(H - tab.top() - 3 * S);
+    (void)map.setWidth(tab.width() - 400);
+    (void)map.setHeight(tab.height() - 400);
+    (void)hbar.setTop(tab.top() + tab.height() - 250);
+    (void)hbar.setWidth(map.width());
+    (void)vbar.setTop(tab.top() + 300);
+    (void)vbar.setLeft(map.left() + map.width());
+    (void)vbar.setHeight(tab.height() - 300);
+    VScroll1_Change();
+    HScroll1_Change();
+}
+
+void MainWindow::SSTab1_Click(int /*previousTab*/) {
+    // The tab moved the map's frame in or out of sight; the map follows it.
+    HScroll1_Change();
+}
+
+void MainWindow::escapemu_Click() {
+    form_.unload();
+}
+
+void MainWindow::aboutmu_Click() {
+    if (openAboutBox_)
+        openAboutBox_();
+}
+
+// The line list and the queries: the engine's procedures.
+
+void MainWindow::addDate() {
+    forms::ListView& view = *c_.View1;
+    view.clearColumns();
+    view.setIcons(c_.ImageList1);
+    view.setSmallIcons(c_.ImageList1);
+    view.addColumn(query::kView1LineColumn, query::kView1LineColumnWidth);
+    view.addColumn(query::kView1StopsColumn, query::kView1StopsColumnWidth);
+    if (engine_)
+        engine_->addDate();
+}
+
+void MainWindow::View1_Click() {
+    if (engine_)
+        engine_->View1_Click();
+}
+
+void MainWindow::cmdLine_Click() {
+    if (!engine_)
+        return;
+    takeUserTexts();
+    engine_->cmdLine_Click();
+}
+
+void MainWindow::cmdStation_Click() {
+    if (!engine_)
+        return;
+    takeUserTexts();
+    engine_->cmdStation_Click();
+}
+
+void MainWindow::cmbStation_DragDrop() {
+    // Dropping on the stop box does nothing.
+}
+
+void MainWindow::cmdPass_Click() {
+    if (!engine_)
+        return;
+    takeUserTexts();
+    engine_->cmdPass_Click();
+}
+
+void MainWindow::cmbStart_Change() {
+    if (engine_)
+        engine_->cmbStart_Change();
+}
+
+void MainWindow::cmbStop_Change() {
+    if (engine_)
+        engine_->cmbStop_Change();
+}
+
+void MainWindow::cmbStation_Change() {
+    if (engine_)
+        engine_->cmbStation_Change();
+}
+
+// The map's position rule in single precision. PicMap's Left is that of its tab: parked far
+// to the left while the tab "公交车" shows, which is why a change of tab applies it again.
+
+void MainWindow::HScroll1_Change() {
+    const forms::PictureBox& map = *c_.PicMap;
+    forms::Image& image = *c_.Image1;
+    const float value = c_.HScroll1->value();
+    (void)image.setLeft(map.left() - (image.width() - map.width()) * value / 100.0f);
+}
+
+void MainWindow::VScroll1_Change() {
+    const forms::PictureBox& map = *c_.PicMap;
+    forms::Image& image = *c_.Image1;
+    const float value = c_.VScroll1->value();
+    (void)image.setTop(map.top() - (image.height() - map.height()) * value / 100.0f - 350.0f);
+}
+
+// The model into the controls.
+
+std::vector<forms::ListRow> MainWindow::listRows(std::size_t first, std::size_t count) const {
+    std::vector<forms::ListRow> rows;
+    rows.reserve(count);
+    const query::ResultList& model = state_.View1();
+    for (std::size_t i = first; i < first + count && i < model.size(); ++i)
+        rows.push_back(listRowOf(model[i]));
+    return rows;
+}
+
+void MainWindow::view1RowsReset() {
+    c_.View1->setRows(listRows(0, state_.View1().size()));
+}
+
+void MainWindow::view1RowsAppended(std::size_t first, std::size_t count) {
+    c_.View1->appendRows(listRows(first, count));
+}
+
+void MainWindow::view1SelectionRequested(int row) {
+    (void)c_.View1->selectRow(row);
+}
+
+void MainWindow::view1ScrollToRequested(int row) {
+    (void)c_.View1->ensureVisible(row);
+}
+
+void MainWindow::view1FocusRequested() {
+    c_.View1->setFocus();
+}
+
+void MainWindow::view1ToolTipChanged(std::u16string_view text) {
+    c_.View1->setToolTipText(text);
+}
+
+void MainWindow::stopBoxTextSet(StopBox box, std::u16string_view text) {
+    mirroring_ = true;
+    comboOf(box)->setText(text);
+    mirroring_ = false;
+}
+
+void MainWindow::stopBoxEntriesReplaced(StopBox box, std::span<const std::u16string> entries) {
+    comboOf(box)->setItems(entries);
+}
+
+void MainWindow::stopBoxRepaintRequested(StopBox box) {
+    comboOf(box)->widget()->repaint();
+}
+
+void MainWindow::messageShown(std::u16string_view text, std::u16string_view caption) {
+    forms::messageBox(text, caption, form_.window());
+}
+
+} // namespace kavento::ui

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/route_table.h"
+#include "platform/forms/form.h"
+#include "platform/forms/list_view.h"
+#include "query/form_state.h"
+#include "query/query_engine.h"
+#include "ui/form1_controls.h"
+
+namespace kavento::forms {
+class ComboBox;
+}
+
+namespace kavento::ui {
+
+class FixedFrame;
+
+// Form1, the main window: the design of form1_controls, the route table and the query engine
+// with its form-state model. The window pushes the user's edits into the model, runs the
+// engine's procedures as its handlers and mirrors the model into its controls through the
+// model's observer interface; the queries themselves live in the engine.
+class MainWindow final : private query::FormStateObserver {
+public:
+    // Makes Form1 and loads it (Form_Load). Null when the tab header cannot be made or given
+    // its titles; `error` then tells why.
+    static std::unique_ptr<MainWindow> create(std::string& error);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    forms::Form& form() { return form_; }
+    const Form1Controls& controls() const { return c_; }
+    const data::RouteTable& routeTable() const { return *table_; }
+    const query::FormState& formState() const { return state_; }
+
+    // Shows the window centred on the screen; Form_Resize lays it out.
+    void show();
+
+    // What the menu item "关于" opens. The about box is a window of its own (frmabout); until
+    // one is set, the item does nothing.
+    void setAboutBoxOpener(std::function<void()> open) { openAboutBox_ = std::move(open); }
+
+    // The window's procedures and event handlers.
+    void Form_Load();
+    void Form_Resize();
+    void SSTab1_Click(int previousTab);
+    void escapemu_Click();
+    void aboutmu_Click();
+    void addDate();
+    void View1_Click();
+    void cmdLine_Click();
+    void cmdStation_Click();
+    void cmbStation_DragDrop();
+    void cmdPass_Click();
+    void cmbStart_Change();
+    void cmbStop_Change();
+    void cmbStation_Change();
+    // The map's position rule, horizontal and vertical.
+    void HScroll1_Change();
+    void VScroll1_Change();
+
+private:
+    MainWindow();
+
+    void bindEvents();
+    void bindStopBox(forms::ComboBox* box, query::StopBox which, void (MainWindow::*change)());
+    forms::ComboBox* comboOf(query::StopBox which) const;
+    // The boxes' texts as the user left them; picking an entry runs no change handler, so the
+    // texts are read again before a query runs.
+    void takeUserTexts();
+    std::vector<forms::ListRow> listRows(std::size_t first, std::size_t count) const;
+
+    // query::FormStateObserver
+    void view1RowsReset() override;
+    void view1RowsAppended(std::size_t first, std::size_t count) override;
+    void view1SelectionRequested(int row) override;
+    void view1ScrollToRequested(int row) override;
+    void view1FocusRequested() override;
+    void view1ToolTipChanged(std::u16string_view text) override;
+    void stopBoxTextSet(query::StopBox box, std::u16string_view text) override;
+    void stopBoxEntriesReplaced(query::StopBox box,
+                                std::span<const std::u16string> entries) override;
+    void stopBoxRepaintRequested(query::StopBox box) override;
+    void messageShown(std::u16string_view text, std::u16string_view caption) override;
+
+    std::unique_ptr<data::RouteTable> table_;
+    query::FormState state_;
+    // Made once the route table is loaded, in Form_Load.
+    std::unique_ptr<query::QueryEngine> engine_;
+    std::function<void()> openAboutBox_;
+    std::string loadError_;
+    // While the model's text goes into a box, the box's change handler is the engine's to run.
+    bool mirroring_ = false;
+    FixedFrame* frame_ = nullptr;
+    Form1Controls c_;
+    // Last member: the form and its controls go first, while the handlers' objects still exist.
+    forms::Form form_;
+};
+
+} // namespace kavento::ui

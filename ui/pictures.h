@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+namespace kavento::ui {
+
+// The program's built-in pictures (Qt resources under ":/pictures"). A picture that is
+// missing gives a null image or icon: the window then shows nothing in its place.
+QImage cityMapPicture();
+QImage busPicture();
+// Picture 1 of ImageList1 (line rows) and picture 2 (hint rows of the transfer report).
+QImage lineRowPicture();
+QImage hintRowPicture();
+QIcon windowIcon();
+
+} // namespace kavento::ui
