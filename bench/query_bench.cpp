@@ -3,7 +3,6 @@
 #include "data/route_table.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
-#include "query/stop_index.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,16 +97,6 @@ void BM_addDate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_addDate);
-
-// What the engine costs at start-up: the index of stop names.
-void BM_StopIndexBuild(benchmark::State& state) {
-    Window w;
-    for (auto _ : state) {
-        kavento::query::StopIndex index(*w.table);
-        benchmark::DoNotOptimize(index.linesContaining(u"天河"));
-    }
-}
-BENCHMARK(BM_StopIndexBuild);
 
 // The destination that gives `start` the most connections on the built-in network.
 std::u16string busiestDestination(const std::u16string& start) {

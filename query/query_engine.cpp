@@ -1,9 +1,10 @@
 #include "query/query_engine.h"
 
+#include "query/text_search.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <span>
 
 namespace kavento::query {
 
@@ -12,7 +13,7 @@ namespace {
 constexpr auto npos = std::u16string_view::npos;
 
 bool occursIn(std::u16string_view stops, std::u16string_view text) {
-    return stops.find(text) != npos;
+    return containsText(stops, text);
 }
 
 std::u16string_view trimBlanks(std::u16string_view text) {
@@ -126,7 +127,6 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
 QueryEngine::QueryEngine(const data::RouteTable& table, FormState& state)
     : table_(table)
     , state_(state)
-    , index_(table)
     , startHits_(data::kLineSlots)
     , destHits_(data::kLineSlots) {}
 
@@ -201,9 +201,8 @@ void QueryEngine::cmdStation_Click() {
     HandlerScope scope(state_);
     state_.clearView1();
     const std::u16string_view text = state_.box(StopBox::cmbStation).text;
-    const LineSet candidates = index_.linesWithCharactersOf(text);
     for (int i = 1; i <= data::kLineCount; ++i) {
-        if (candidates.test(static_cast<std::size_t>(i)) && occursIn(stopsOf(i), text)) {
+        if (occursIn(stopsOf(i), text)) {
             appendLineRow(i, false);
         }
     }
@@ -280,14 +279,12 @@ void QueryEngine::cmdPass_Click() {
 void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_view findstop) {
     HandlerScope scope(state_);
     // Direct lines. Whether each line contains each text is kept for the transfer pass, which
-    // asks the same questions. Lines lacking a character of a text cannot contain it.
-    const LineSet startCandidates = index_.linesWithCharactersOf(findstart);
-    const LineSet destCandidates = index_.linesWithCharactersOf(findstop);
+    // asks the same questions of the same lines.
     for (int i = 1; i <= data::kLineCount; ++i) {
         const std::u16string_view stops = stopsOf(i);
         const auto line = static_cast<std::size_t>(i);
-        startHits_[line] = startCandidates.test(line) && occursIn(stops, findstart);
-        destHits_[line] = destCandidates.test(line) && occursIn(stops, findstop);
+        startHits_[line] = occursIn(stops, findstart);
+        destHits_[line] = occursIn(stops, findstop);
         if (startHits_[i] && destHits_[i]) {
             ++state_.findcount;
             // View1 was emptied by the search, so row position findcount is the next row.
@@ -318,7 +315,6 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
         const int line = lineNumberOf(lisFind1[k - 1]);
         const std::u16string_view stops = stopsOf(line);
-        const std::span<const LineSet* const> indexed = index_.stopsOfLine(line);
         state_.findflag = 0;
         int column = 0;
         std::size_t previous = 0;
@@ -329,10 +325,7 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
             if (stops[p] == data::kStopSeparator) {
                 state_.midstopsCell(k, static_cast<std::size_t>(column))
                     .assign(stops.substr(previous, p - previous));
-                examineCandidate(k, static_cast<std::size_t>(column),
-                                 static_cast<std::size_t>(column) < indexed.size()
-                                     ? indexed[static_cast<std::size_t>(column)]
-                                     : nullptr);
+                findtwobus(static_cast<int>(k), column);
                 previous = p + 1;
                 ++column;
             }
@@ -340,19 +333,17 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     }
 }
 
-const LineSet& QueryEngine::destinationLines() {
+const std::vector<int>& QueryEngine::destinationLines() {
+    // lisfind2 read as line numbers, once per change of the list rather than once per stop.
     const TextList& lisfind2 = state_.lisfind2();
     if (destGeneration_ != lisfind2.generation()) {
         destGeneration_ = lisfind2.generation();
         destLines_.clear();
-        destMask_.reset();
         for (const std::u16string& item : lisfind2) {
-            const int line = lineNumberOf(item);
-            destLines_.push_back(line);
-            destMask_.set(static_cast<std::size_t>(line));
+            destLines_.push_back(lineNumberOf(item));
         }
     }
-    return destMask_;
+    return destLines_;
 }
 
 void QueryEngine::findtwobus(int firstbusindex, int column) {
@@ -362,25 +353,15 @@ void QueryEngine::findtwobus(int firstbusindex, int column) {
         return;
     }
     const auto row = static_cast<std::size_t>(firstbusindex);
-    const auto cell = static_cast<std::size_t>(column);
-    examineCandidate(row, cell, index_.linesContaining(state_.midstopsCell(row, cell)));
-}
-
-void QueryEngine::examineCandidate(std::size_t row, std::size_t column, const LineSet* containing) {
     // The cell stays where it is: nothing below resizes midstops.
-    const std::u16string& stop = state_.midstopsCell(row, column);
+    const std::u16string& stop = state_.midstopsCell(row, static_cast<std::size_t>(column));
     const std::u16string& startItem = state_.lisFind1()[row - 1];
-    const LineSet& destinations = destinationLines();
-    if (containing != nullptr && (*containing & destinations).none()) {
-        return;
-    }
+    const std::vector<int>& destinations = destinationLines();
     const int startLine = lineNumberOf(startItem);
     const TextList& lisfind2 = state_.lisfind2();
-    for (std::size_t i = 0; i < destLines_.size(); ++i) {
-        const int line = destLines_[i];
-        const bool onLine = containing != nullptr ? containing->test(static_cast<std::size_t>(line))
-                                                  : occursIn(stopsOf(line), stop);
-        if (!onLine) {
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+        const int line = destinations[i];
+        if (!occursIn(stopsOf(line), stop)) {
             continue;
         }
         const int ridden = findstab(stop, startLine, line);
@@ -398,27 +379,10 @@ void QueryEngine::examineCandidate(std::size_t row, std::size_t column, const Li
     }
 }
 
-int QueryEngine::stopOfText(PositionCache& cache, std::u16string_view text, int line) {
-    if (line < 0 || line >= data::kLineSlots) {
-        return 0;
-    }
-    if (cache.positions.empty() || cache.text != text) {
-        cache.text.assign(text);
-        cache.positions.assign(data::kLineSlots, -1);
-    }
-    int& position = cache.positions[static_cast<std::size_t>(line)];
-    if (position < 0) {
-        position = lastStopContaining(stopsOf(line), text);
-    }
-    return position;
-}
-
 int QueryEngine::findstab(std::u16string_view midstop, int line1, int line2) {
     // The last stop wins everywhere: each position is that of the last stop containing the text.
-    // A busy search asks for the same start and destination positions many times; they are
-    // kept for as long as the box texts stay the same.
-    const int startAt = stopOfText(startPositions_, state_.box(StopBox::cmbStart).text, line1);
-    const int destinationAt = stopOfText(destPositions_, state_.box(StopBox::cmbStop).text, line2);
+    const int startAt = lastStopContaining(stopsOf(line1), state_.box(StopBox::cmbStart).text);
+    const int destinationAt = lastStopContaining(stopsOf(line2), state_.box(StopBox::cmbStop).text);
     const int changeOnFirst = lastStopContaining(stopsOf(line1), midstop);
     const int changeOnSecond = lastStopContaining(stopsOf(line2), midstop);
     return std::abs(startAt - changeOnFirst) + std::abs(destinationAt - changeOnSecond);

@@ -2,7 +2,6 @@
 
 #include "data/route_table.h"
 #include "query/form_state.h"
-#include "query/stop_index.h"
 #include "query/stop_name_pattern.h"
 
 #include <cstdint>
@@ -71,18 +70,10 @@ private:
     std::u16string_view nameOf(int line) const;
     void appendLineRow(int line, bool withToolTip);
     void rebuildEntries(StopBox box);
-    const LineSet& destinationLines();
-    void examineCandidate(std::size_t row, std::size_t column, const LineSet* containing);
-    // Stop positions of one text on each line, as findstab counts them.
-    struct PositionCache {
-        std::u16string text;
-        std::vector<int> positions;
-    };
-    int stopOfText(PositionCache& cache, std::u16string_view text, int line);
+    const std::vector<int>& destinationLines();
 
     const data::RouteTable& table_;
     FormState& state_;
-    StopIndex index_;
 
     // Scratch kept between calls so that a search allocates next to nothing.
     StopNamePattern pattern_;
@@ -93,10 +84,7 @@ private:
     std::vector<std::u16string_view> stops_;
     // lisfind2 as line numbers, rebuilt when the list changes.
     std::vector<int> destLines_;
-    LineSet destMask_;
     std::uint64_t destGeneration_ = ~std::uint64_t{0};
-    PositionCache startPositions_;
-    PositionCache destPositions_;
 };
 
 // The line number an item of lisFind1, lisfind2 or a record field stands for: its decimal digits

@@ -1,5 +1,7 @@
 #include "query/stop_name_pattern.h"
 
+#include "query/text_search.h"
+
 namespace kavento::query {
 
 namespace {
@@ -135,7 +137,7 @@ bool StopNamePattern::matches(std::u16string_view name) const {
         return false;
     }
     if (plain_) {
-        return name.find(literal_) != std::u16string_view::npos;
+        return containsText(name, literal_);
     }
     // Every token but the star takes exactly one character, so going back to the last star and
     // letting it take one more character is enough: at most name length times pattern length

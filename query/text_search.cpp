@@ -1,0 +1,65 @@
+#include "query/text_search.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kavento::query {
+
+namespace {
+
+constexpr auto npos = std::u16string_view::npos;
+
+bool sameFrom(const char16_t* at, std::u16string_view needle) {
+    return std::u16string_view(at, needle.size()) == needle;
+}
+
+std::size_t findPlain(std::u16string_view haystack, std::u16string_view needle, std::size_t from) {
+    const std::size_t last = haystack.size() - needle.size();
+    for (std::size_t i = from; i <= last; ++i) {
+        if (haystack[i] == needle[0] && sameFrom(haystack.data() + i, needle)) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+} // namespace
+
+std::size_t findText(std::u16string_view haystack, std::u16string_view needle) {
+    if (needle.empty()) {
+        return 0;
+    }
+    if (needle.size() > haystack.size()) {
+        return npos;
+    }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight positions at a time: a position is a candidate when the needle's first unit stands
+    // there and its last unit stands where the needle would end. Only candidates are compared.
+    const std::size_t span = needle.size() - 1;
+    const __m128i first = _mm_set1_epi16(static_cast<short>(needle.front()));
+    const __m128i lastUnit = _mm_set1_epi16(static_cast<short>(needle.back()));
+    const char16_t* data = haystack.data();
+    for (; i + span + 8 <= haystack.size(); i += 8) {
+        const __m128i atFirst =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const void*>(data + i)));
+        const __m128i atLast = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(static_cast<const void*>(data + i + span)));
+        const __m128i both =
+            _mm_and_si128(_mm_cmpeq_epi16(atFirst, first), _mm_cmpeq_epi16(atLast, lastUnit));
+        // Two mask bits per 16-bit lane; keep one.
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)) & 0x5555u;
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+            if (sameFrom(data + at, needle)) {
+                return at;
+            }
+            mask &= mask - 1;
+        }
+    }
+#endif
+    return findPlain(haystack, needle, i);
+}
+
+} // namespace kavento::query

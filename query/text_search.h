@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kavento::query {
+
+// The position of the first occurrence of `needle` in `haystack`, compared unit by unit, or
+// npos; an empty needle is found at 0. The same answer as std::u16string_view::find, reached
+// faster: every query is a plain scan of the stop sequences, and the busiest transfer search
+// makes a few hundred thousand of these.
+std::size_t findText(std::u16string_view haystack, std::u16string_view needle);
+
+inline bool containsText(std::u16string_view haystack, std::u16string_view needle) {
+    return findText(haystack, needle) != std::u16string_view::npos;
+}
+
+} // namespace kavento::query
