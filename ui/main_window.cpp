@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QEvent>
+#include <QObject>
 #include <QWidget>
 
 #include "platform/com/error_info.h"
@@ -26,6 +28,28 @@ namespace kavento::ui {
 using query::StopBox;
 
 namespace {
+
+// Runs `changed` whenever the window moves or becomes active. A window manager adds its frame
+// after the window was first shown, and the window learns of it by then at the latest; the
+// outer size the layout reads changes with it.
+class FrameWatcher final : public QObject {
+public:
+    FrameWatcher(QWidget* window, std::function<void()> changed)
+        : QObject(window)
+        , changed_(std::move(changed)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
+            changed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
 
 forms::ListRow listRowOf(const query::ResultRow& row) {
     forms::ListRow out;
@@ -57,6 +81,13 @@ std::unique_ptr<MainWindow> MainWindow::create(std::string& error) {
         return nullptr;
     window->frame_ = new FixedFrame(window->form_.window());
     new MenuShortcutsFirst(window->form_.window());
+    MainWindow* self = window.get();
+    new FrameWatcher(window->form_.window(), [self] {
+        // Laid out again only when the frame changed the outer size since the last layout.
+        if (self->form_.window()->isVisible() && (self->form_.width() != self->laidOutWidth_ ||
+                                                  self->form_.height() != self->laidOutHeight_))
+            self->Form_Resize();
+    });
     window->bindEvents();
     window->form_.load();
     if (!window->loadError_.empty()) {
@@ -165,6 +196,8 @@ void MainWindow::Form_Resize() {
     // a step whose assignment is refused (a negative size) is skipped and the next one runs.
     const float W = form_.width();
     const float H = form_.height();
+    laidOutWidth_ = W;
+    laidOutHeight_ = H;
     const float S = c_.StatusBar1->height();
     forms::Control& head = *c_.HeadTitle1;
     forms::ListView& view = *c_.View1;

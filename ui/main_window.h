@@ -100,6 +100,9 @@ private:
     // While the model's text goes into a box, the box's change handler is the engine's to run.
     bool mirroring_ = false;
     FixedFrame* frame_ = nullptr;
+    // The outer size the last layout was made for.
+    float laidOutWidth_ = -1;
+    float laidOutHeight_ = -1;
     Form1Controls c_;
     // Last member: the form and its controls go first, while the handlers' objects still exist.
     forms::Form form_;
