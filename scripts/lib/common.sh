@@ -47,6 +47,10 @@ build_tree() {
     if [ ! -f "$KAVENTO_BUILD/CMakeCache.txt" ]; then
         log "configuring in $KAVENTO_BUILD"
         cmake -S "$KAVENTO_ROOT" -B "$KAVENTO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    elif [ "$#" -gt 0 ]; then
+        # The caller's settings win over those of an earlier configure (scripts/run makes the
+        # folder without the tests).
+        cmake -S "$KAVENTO_ROOT" -B "$KAVENTO_BUILD" "$@" >/dev/null
     fi
     log "building"
     cmake --build "$KAVENTO_BUILD" -j "$jobs"

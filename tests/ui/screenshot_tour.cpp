@@ -1,9 +1,10 @@
 // kavento_screenshot_tour OUTPUT_FOLDER: opens the real main window on the display, shows each
 // query panel with an answer and the map tab, and saves a picture of the screen for each
 // (line.png, stop.png, transfer.png, map.png). The control library must be registered. Made
-// for the README's screenshot:
+// for the README's screenshot, under a virtual X server with a window manager for the frame:
 //
-//   xvfb-run -s "-screen 0 1280x800x24" build/bin/kavento_screenshot_tour docs/screenshots
+//   xvfb-run -s "-screen 0 1280x800x24" sh -c \
+//       'openbox & sleep 1; build/bin/kavento_screenshot_tour docs/screenshots'
 
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QWidget>
 
 #include "platform/forms/combo_box.h"
 #include "platform/forms/command_button.h"
@@ -51,8 +53,11 @@ void openTitle(ui::MainWindow& w, const QString& caption) {
 
 bool save(ui::MainWindow& w, const QDir& dir, const char* name) {
     settle();
-    QScreen* screen = w.form().window()->screen();
-    const QPixmap shot = screen->grabWindow(0);
+    // The window with its frame, as the screen shows it.
+    QWidget* top = w.form().window();
+    const QRect frame = top->frameGeometry();
+    const QPixmap shot =
+        top->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     const QString path = dir.filePath(QString::fromLatin1(name));
     if (!shot.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
