@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QComboBox>
@@ -363,6 +365,38 @@ private slots:
         QApplication::processEvents();
         QVERIFY(sameLayout(layoutOf(*w), normal));
         QCOMPARE(openPanel(*w), QStringLiteral("Picture3"));
+    }
+
+    // A window too small for some steps: those are skipped, keeping their control's size, and
+    // the steps after them still run.
+    void aFailingLayoutStepIsSkippedAndTheNextOnesRun() {
+        const Layout before = layoutOf(*w);
+        std::optional<Layout> tiny;
+        const std::function<void()> formResize = w->form().onResize;
+        w->form().onResize = [&] {
+            formResize();
+            if (w->form().height() < 2000 && !tiny)
+                tiny = layoutOf(*w);
+        };
+        top()->resize(200, 100);
+        QTRY_VERIFY(tiny.has_value());
+        const Layout& l = *tiny;
+        QVERIFY(l.H - 1200 - 3 * l.S < 0);
+        // Steps 1, 2 and 7 would set negative heights.
+        QCOMPARE(l.headBottom, before.headBottom);
+        QCOMPARE(l.viewHeight, before.viewHeight);
+        QCOMPARE(l.mapHeight, before.mapHeight);
+        // The others follow the small window.
+        QCOMPARE(l.viewWidth, l.W - 2500);
+        QCOMPARE(l.tabWidth, l.W - 2000);
+        QCOMPARE(l.tabHeight, l.H - 3 * l.S);
+        QCOMPARE(l.mapWidth, l.tabWidth - 400);
+        QCOMPARE(l.hbarTop, l.tabTop + l.tabHeight - 250);
+        QCOMPARE(l.vbarHeight, l.tabHeight - 300);
+        QCOMPARE(l.imageTop, l.mapTop - (c().Image1->height() - l.mapHeight) * 0 - 350.0f);
+        // And the fixed frame brings the window back to its size and layout.
+        QTRY_VERIFY(sameLayout(layoutOf(*w), before));
+        w->form().onResize = formResize;
     }
 
     // The fixed frame: a size the window is given in the normal state does not stay.
