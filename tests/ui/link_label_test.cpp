@@ -524,7 +524,7 @@ private slots:
         if (kind == QLatin1String("refused") || kind == QLatin1String("timeout")) {
             answering = std::make_unique<AnsweringBrowser>(
                 "KaventoBrowser", "WWW_OpenURL", dde::Reply{kind == QLatin1String("timeout"), "no"},
-                kind == QLatin1String("timeout") ? 1000ms : 0ms);
+                kind == QLatin1String("timeout") ? 500ms : 0ms);
             QVERIFY(answering->listening());
         } else {
             silent = std::make_unique<SilentBrowser>(ddeFolder(), "KAVENTOBROWSER");
@@ -593,12 +593,18 @@ private slots:
         qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
         QVERIFY(serverProcess(ddeFolder(), shell::kBridgeService) < 0);
 
+        // The bridge the click starts runs detached; it is ended by its process id, and when
+        // the test stops early, once it has come up.
         struct StopBridge {
             std::string folder;
             ~StopBridge() {
-                const pid_t pid = serverProcess(folder, shell::kBridgeService);
-                if (pid > 0)
-                    ::kill(pid, SIGTERM);
+                for (int i = 0; i < 100; ++i) {
+                    if (const pid_t pid = serverProcess(folder, shell::kBridgeService); pid > 0) {
+                        ::kill(pid, SIGTERM);
+                        return;
+                    }
+                    std::this_thread::sleep_for(20ms);
+                }
             }
         } stopBridge{ddeFolder()};
 
