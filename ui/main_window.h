@@ -13,6 +13,7 @@
 #include "platform/forms/list_view.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
+#include "ui/browser_launcher.h"
 #include "ui/form1_controls.h"
 
 namespace kavento::forms {
@@ -66,11 +67,19 @@ public:
     // The map's position rule, horizontal and vertical.
     void HScroll1_Change();
     void VScroll1_Change();
+    // The website link (link_label.cpp).
+    void labfindbus_Click();
+    void labfindbus_MouseMove();
+    void Picture3_MouseMove();
+    // DDEText's link and how openurl waits for a browser it started (tests shorten them).
+    DdeLink& DDETextLink() { return DDETextLink_; }
+    BrowserStartPacing& browserStartPacing() { return browserStartPacing_; }
 
 private:
     MainWindow();
 
     void bindEvents();
+    void bindLink();
     void bindStopBox(forms::ComboBox* box, query::StopBox which, void (MainWindow::*change)());
     forms::ComboBox* comboOf(query::StopBox which) const;
     // The boxes' texts as the user left them; picking an entry runs no change handler, so the
@@ -100,6 +109,8 @@ private:
     // While the model's text goes into a box, the box's change handler is the engine's to run.
     bool mirroring_ = false;
     FixedFrame* frame_ = nullptr;
+    DdeLink DDETextLink_;
+    BrowserStartPacing browserStartPacing_;
     // The outer size the last layout was made for.
     float laidOutWidth_ = -1;
     float laidOutHeight_ = -1;

@@ -10,6 +10,7 @@
 
 int runMainWindowTests(int argc, char** argv);
 int runQueriesTests(int argc, char** argv);
+int runLinkLabelTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     }
     int status = runMainWindowTests(argc, argv);
     status |= runQueriesTests(argc, argv);
+    status |= runLinkLabelTests(argc, argv);
     return status;
 }
