@@ -24,8 +24,8 @@ std::string getregstring(registry::HKey rootkey, std::string_view subkey,
     using namespace registry;
     std::string result;
     HKey key = 0;
-    // Opened for reading (KEY_READ): asking for write rights to read a value is refused on the
-    // system's keys for an ordinary user, and would be more than reading needs.
+    // Opened for reading only (KEY_READ), not with write rights: those are refused on the
+    // system's keys for an ordinary user, which would make every value read empty.
     if (regOpenKeyEx(rootkey, std::string(subkey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return result;
     std::array<std::uint8_t, kRegStringBufferSize> buffer{};
@@ -119,8 +119,9 @@ void openurl(std::string_view url, DdeLink& DDEText, const BrowserStartPacing& p
         } else {
             ++counter;
         }
-        // The browser was started and needs a moment before it can answer; all waits of one
-        // call together stay within the limit.
+        // A pause before each further try once the browser was started: retries one after
+        // the other would all be spent before a browser that is starting could answer, and the
+        // first click would fail. All waits of one call together stay within the limit.
         const std::chrono::milliseconds pause =
             std::max(std::min(pacing.step, pacing.limit - waited), std::chrono::milliseconds{0});
         if (pause > std::chrono::milliseconds::zero()) {
