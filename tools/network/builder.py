@@ -7,6 +7,12 @@ for it. Among the candidates the builder keeps the one that best fits what the t
 whole must come to: how many new stop names each row brings (the stop list is composed by
 first appearance), how many lines pass stops whose names contain "天河", "医院" or "新村",
 and the rows planned through particular stops.
+
+So that one change joins almost any two stops, most routes are made across the heart of the
+old city, in from one side and out on the other, and among the candidates those are kept
+that meet many of the lines before them and take stops no such line serves yet onto one.
+The suburban lines run long, right across the city, so that the outer stops lie on lines
+that cross the heart too.
 """
 
 import heapq
@@ -29,6 +35,34 @@ CHECKPOINTS = [(40, 0, 381), (288, 19, 1370), (318, None, 1514)]
 PULLS = (0.0, 0.3, 1.0, 2.0)
 HUBBED = 0.9
 LONELY_BONUS = 0.6
+# Most lines cross the heart of the old city (within HEART_RADIUS km of HEART), coming in
+# from one side and going out on the other: lines that cross a small area from side to side
+# meet each other there, so one change joins almost any two of them. A route is across when
+# it passes the heart between its ends, both ends lie END_DISTANCE km or more from it, and
+# they are at least END_ANGLE degrees apart as seen from it. Lines shorter than ACROSS_MIN
+# stops cannot reach across.
+HEART = (1.8, 2.7)
+HEART_RADIUS = 1.3
+END_DISTANCE = 2.0
+END_ANGLE = 110.0
+ACROSS_MIN = 12
+# Share of candidate routes made across the heart, the cost of a route that is not across,
+# the reward (per stop) for taking stops that no line across serves yet onto such a line, and
+# the reward for meeting the lines laid before (at most, for meeting all of them).
+ACROSS_SHARE = 0.9
+NOT_ACROSS = 14.0
+COVER_BONUS = 4.0
+MEET_BONUS = 4.0
+# How much dearer a street to a stop already met is for a route that has many new names to
+# bring, at most (scaled by the share of new names it wants).
+FRESH = 12.0
+# Planned lengths: the suburban lines run long, right across the city; the city lines less.
+FAR_LENGTH = (39, 3.5)
+CITY_LENGTH = (15, 5.5)
+# Rows of the table from which stops named after Tianhe that no line has met yet are sought.
+TIANHE_LATE = 200
+# Rounds of candidates tried for each row before a good enough one is taken.
+MIN_ROUNDS = 3
 TERMINUS_PULL = 1.0
 # The great stops of the centre that lines cross the city by.
 HUBS = {"广州火车站总站": 3.0, "海珠广场": 2.5, "东山总站": 2.0, "天河体育中心": 2.5, "人民中路": 2.0,
@@ -126,6 +160,13 @@ class Builder:
         self.class_rows = {c: 0 for c in CLASS_TEXTS}
         self.edge_use = {}
         self.ends = {}
+        self.line_bits = {}  # node id -> bitset of the rows through it
+        self.crossed = set()  # stops on a line across the heart
+        # Every stop named after Tianhe is met before the stop list closes.
+        self.tianhe_ids = sorted(n.id for n in city.nodes if n.name and "天河" in n.name
+                                 and n.name not in ("天河北路", "天河南"))
+        self.heart = {n.id for n in city.nodes if n.id in city.main and n.name
+                     and math.hypot(n.x - HEART[0], n.y - HEART[1]) <= HEART_RADIUS}
         self.station_skipped = set()
 
     # -- planning ---------------------------------------------------------------------------
@@ -226,9 +267,9 @@ class Builder:
             elif s.kind == "final":
                 s.n = rng.randint(22, 30)
             elif s.group in ("north", "outer"):
-                s.n = int(round(rng.gauss(25, 7)))
+                s.n = int(round(rng.gauss(*FAR_LENGTH)))
             else:
-                s.n = int(round(rng.gauss(20, 5.5)))
+                s.n = int(round(rng.gauss(*CITY_LENGTH)))
             s.n = max(MIN_STOPS + 1, min(MAX_STOPS - 1, s.n))
         for s in free:
             if s.kind == "variant":
@@ -236,7 +277,7 @@ class Builder:
                 s.n = max(MIN_STOPS + 1, min(MAX_STOPS - 1, base + rng.randint(-4, 2)))
         specs[268].n = max(specs[268].n, 16)
         specs[225].n = max(specs[225].n, 20)
-        specs[296].n = max(specs[296].n, 18)
+        specs[296].n = min(max(specs[296].n, 18), 30)
         specs[318].n = max(specs[318].n, 30)
         specs[319].n = 41  # 黄村 in the east to 外贸大学 in the north
         adjustable = [s for s in free if s.kind in ("free", "segment")]
@@ -249,7 +290,7 @@ class Builder:
                 total += step
 
     # -- routing ----------------------------------------------------------------------------
-    def tree(self, src, max_hops, blocked, rng, sigma=0.35, allowed=None):
+    def tree(self, src, max_hops, blocked, rng, sigma=0.35, allowed=None, fresh=1.0):
         """Cheapest routes from src under this call's random street costs, up to max_hops.
         How strongly the call favours streets other lines run on varies from call to call, so
         that some candidates keep to the trunk roads and others open up new streets."""
@@ -263,6 +304,9 @@ class Builder:
         noise = {}
         length = self.length
         use = self.edge_use
+        seen = self.seen
+        if fresh != 1.0:
+            pull = 0.0
         while heap:
             d, a = heapq.heappop(heap)
             if a in done:
@@ -282,6 +326,8 @@ class Builder:
                     z = noise[key] = math.exp(rng.gauss(0.0, sigma))
                 # Streets other lines already run on are cheaper: lines gather on trunk roads.
                 nd = d + w * z / (1.0 + pull * min(use.get(key, 0), 12))
+                if fresh != 1.0 and b in seen:
+                    nd += w * z * (fresh - 1.0)
                 if nd < dist.get(b, inf):
                     dist[b] = nd
                     hops[b] = ha + 1
@@ -400,6 +446,53 @@ class Builder:
         rng.shuffle(ends)
         for b in ends:
             yield leg1 + seg[1:] + self.walk(p2, b)[1:]
+
+    def across_routes(self, c, n, blocked, rng, allowed=None, explore=1.0, want=0.0):
+        """Routes of n stops through the heart stop c, out to both sides of the city: a first
+        leg towards a random heading, a second leg away from it."""
+        if n < 5:
+            return
+        ox, oy = HEART
+        share = want / n
+        fresh = 1.0 + FRESH * share * rng.choice((0.5, 1.0, 1.5)) if share > 0.15 else 1.0
+        p1, hp1 = self.tree(c, n - 3, blocked, rng, allowed=allowed, fresh=fresh)
+        heading = rng.uniform(0, 2 * math.pi)
+        hx, hy = math.cos(heading), math.sin(heading)
+        weighted = []
+        for x, h in hp1.items():
+            if h < 2:
+                continue
+            node = self.nodes[x]
+            dx, dy = node.x - ox, node.y - oy
+            d = math.hypot(dx, dy)
+            if d < END_DISTANCE or (dx * hx + dy * hy) < 0.7 * d:
+                continue
+            w = (3.0 * node.weight if node.terminus else 0.4) * h
+            if x not in self.seen:
+                w *= explore
+            weighted.append((x, w))
+        if not weighted:
+            return
+        a = self.pick_weighted(weighted)
+        leg1 = list(reversed(self.walk(p1, a)))
+        h2 = n - len(leg1)
+        na = self.nodes[a]
+        ax, ay = na.x - ox, na.y - oy
+        da = math.hypot(ax, ay)
+        p2, hp2 = self.tree(c, h2, blocked | set(leg1[:-1]), rng, allowed=allowed, fresh=fresh)
+        ends = []
+        cos_max = math.cos(math.radians(END_ANGLE))
+        for y, h in hp2.items():
+            if h != h2:
+                continue
+            node = self.nodes[y]
+            bx, by = node.x - ox, node.y - oy
+            db = math.hypot(bx, by)
+            if db >= END_DISTANCE and (ax * bx + ay * by) <= cos_max * da * db:
+                ends.append(y)
+        rng.shuffle(ends)
+        for y in ends[:60]:
+            yield leg1 + self.walk(p2, y)[1:]
 
     def variants(self, base, n, blocked, rng, allowed=None):
         m = len(base)
@@ -669,7 +762,35 @@ class Builder:
         if ctx.get("want", 0) <= 3:
             lonely = sum(1 for i in pset if len(self.rows_of.get(i, ())) == 1)
             penalty -= LONELY_BONUS * min(lonely, 8)
+        near_mark = cp is not None and cp[4] <= 3
+        # Lines across the heart; those that take stops no such line serves yet onto one are
+        # preferred. The last rows before a mark of the stop list are left to hit it.
+        if spec.kind in ("free", "segment", "variant", "line225"):
+            if self.across(path):
+                bare = sum(1 for i in pset if i in self.seen and i not in self.crossed)
+                penalty -= COVER_BONUS * min(bare, 12)
+            elif not near_mark:
+                penalty += NOT_ACROSS
+        if r >= TIANHE_LATE:  # the stop list must hold every stop named after Tianhe
+            penalty -= 4.0 * sum(1 for i in self.tianhe_ids if i in pset and i not in self.seen)
+        if self.rows:  # lines that meet many of the lines before them
+            hit = 0
+            for i in pset:
+                hit |= self.line_bits.get(i, 0)
+            penalty -= MEET_BONUS * bin(hit).count("1") / len(self.rows)
         return penalty
+
+    def across(self, path):
+        """Whether a route crosses the heart of the city: through it, with its two ends well
+        outside and on opposite sides."""
+        if not any(i in self.heart for i in path[1:-1]):
+            return False
+        a, b = self.nodes[path[0]], self.nodes[path[-1]]
+        ax, ay, bx, by = a.x - HEART[0], a.y - HEART[1], b.x - HEART[0], b.y - HEART[1]
+        da, db = math.hypot(ax, ay), math.hypot(bx, by)
+        if min(da, db) < END_DISTANCE:
+            return False
+        return (ax * bx + ay * by) / (da * db) <= math.cos(math.radians(END_ANGLE))
 
     def context(self, r):
         spec = self.specs[r]
@@ -752,6 +873,17 @@ class Builder:
             yield from self.with_segment([last], n, blocked - {last}, rng,
                                          allowed2=self.seen | {last})
             return
+        musts = [c for c, (mode, want) in ctx["classes"].items() if mode == "must" and want]
+        # Across the heart, mostly; half as often when the row must reach a counted text.
+        share = ACROSS_SHARE if not musts else ACROSS_SHARE / 2
+        if n >= ACROSS_MIN and rng.random() < share:
+            pool = sorted(i for i in self.heart if i not in blocked
+                          and (allowed is None or i in allowed))
+            if pool:
+                yield from self.across_routes(rng.choice(pool), n, blocked, rng, allowed=allowed,
+                                              explore=ctx.get("explore", 1.0),
+                                              want=ctx.get("want", 0.0))
+                return
         if spec.hubbed and ctx["attempt"] < ctx["rounds"] * 0.6 and ctx.get("want", 0) <= 4:
             # Across the centre through two of its great stops, as most lines of the city run.
             hubs = [(self.id_of[h], w) for h, w in HUBS.items()
@@ -765,6 +897,12 @@ class Builder:
                     yield from self.with_segment(seg, n, blocked, rng, allowed=allowed,
                                                  explore=ctx.get("explore", 1.0))
                     return
+        unmet = [i for i in self.tianhe_ids if i not in self.seen and i not in blocked
+                 and (allowed is None or i in allowed)]
+        if unmet and r >= TIANHE_LATE and rng.random() < 0.6:
+            yield from self.with_segment([rng.choice(unmet)], n, blocked, rng, allowed=allowed,
+                                         explore=ctx.get("explore", 1.0))
+            return
         # A via stop of a counted text the row wishes for, now and then.
         wishes = [c for c, (mode, want) in ctx["classes"].items() if want]
         if wishes and rng.random() < 0.7:
@@ -803,6 +941,8 @@ class Builder:
                     continue
                 if best is None or score < best[0]:
                     best = (score, path)
+            if attempt + 1 < MIN_ROUNDS and attempt < rounds // 2:
+                continue
             if best is not None and (best[0] < 1.5 or (attempt >= 8 and best[0] < 4) or attempt >= 20):
                 break
         return best[1] if best else None
@@ -832,8 +972,9 @@ class Builder:
         else:
             path = self.search(r, rounds)
         if path is None:
-            raise BuildError("no route found for row %d (%s, %s, %d stops)"
-                             % (r, spec.name, spec.kind, spec.n))
+            ctx = self.context(r)
+            raise BuildError("no route found for row %d (%s, %s, %d stops; %s, station %s)"
+                             % (r, spec.name, spec.kind, spec.n, ctx["classes"], ctx["station"]))
         return path
 
     def commit(self, r, path):
@@ -845,6 +986,9 @@ class Builder:
                 self.order.append(i)
         for i in set(path):
             self.rows_of.setdefault(i, []).append(r)
+            self.line_bits[i] = self.line_bits.get(i, 0) | (1 << r)
+        if self.across(path):
+            self.crossed |= set(path)
         pset = set(path)
         for c in CLASS_TEXTS:
             if pset & self.cls[c]:
@@ -855,7 +999,8 @@ class Builder:
         for i in (path[0], path[-1]):
             self.ends[i] = self.ends.get(i, 0) + 1
 
-    STATE = ("rows", "seen", "order", "rows_of", "sequences", "class_rows", "edge_use", "ends")
+    STATE = ("rows", "seen", "order", "rows_of", "sequences", "class_rows", "edge_use", "ends",
+             "line_bits", "crossed")
 
     def snapshot(self):
         state = {}

@@ -254,6 +254,10 @@ TIANHE_NORTH_ROAD_NEIGHBOURS = ["天寿路", "林和中路", "天河东路", "�
                                 "天河路口", "龙口西", "林和西路"]
 
 
+TERMINUS_ROADS = [("外贸大学总站", "龙洞"), ("外贸大学总站", "树木公园"),
+                  ("黄村总站", "羊城花园（黄村）"), ("黄村总站", "株村")]
+
+
 def _components(city, usable):
     seen = {}
     comps = []
@@ -285,6 +289,10 @@ def build_city(rng):
     _fixed_edges(city)
     for nb in TIANHE_NORTH_ROAD_NEIGHBOURS:
         city.add_edge(city.by_name["天河北路"], city.by_name[nb], 0.9)
+    # The termini only the last lines reach stand on roads the given lines run on, so that
+    # those lines can always get there over stops met before.
+    for a, b in TERMINUS_ROADS:
+        city.add_edge(city.by_name[a], city.by_name[b], 1.0)
     fixed_ids = [n.id for n in city.nodes if n.name not in NO_AUTO]
     for district in geo.DISTRICTS:
         _grid(city, district, rng)

@@ -259,8 +259,13 @@ def measure(rows, stations, places):
                         ("码头", lambda s: "码头" in s or "渡口" in s),
                         ("新村/花园", lambda s: "新村" in s or "花园" in s or "小区" in s)):
         kinds[label] = sum(1 for s in names if test(s))
+    # Pairs of lines that meet, by the same rule: a stop of the one in the other's sequence.
+    meet = sum(bin(bits & ~(1 << i)).count("1") for i, bits in enumerate(reach_line))
+    lengths = sorted(seq.count(">") for seq in seqs)
     return {
         "pairs": pairs, "connected": ok, "direct": direct,
+        "lines_meeting": meet / (n * (n - 1)),
+        "length_quartiles": [lengths[len(lengths) * q // 4] for q in (1, 2, 3)],
         "connected_share": ok / pairs, "direct_share": direct / pairs,
         "gap_mean": sum(g for g, _, _ in gaps) / len(gaps), "gap_max": gaps[-1],
         "gaps_over_1_5": [(round(g, 2), a, b) for g, a, b in gaps if g > 1.5],

@@ -184,6 +184,9 @@ def report(rows, stations, places):
     print("realism:")
     print("  pairs of stop-list names connected directly or with one change: %.1f%% "
           "(directly %.1f%%)" % (100 * m["connected_share"], 100 * m["direct_share"]))
+    print("  ordered pairs of lines that meet (a stop of one in the other): %.1f%%"
+          % (100 * m["lines_meeting"]))
+    print("  stops per line: quartiles %s" % "/".join(str(q) for q in m["length_quartiles"]))
     g, a, b = m["gap_max"]
     print("  distance between consecutive stops: mean %.2f km, max %.2f km (%s - %s)" % (
         m["gap_mean"], g, a, b))
