@@ -26,6 +26,11 @@ void installCjkFonts() {
     for (const QString& song : {QStringLiteral("宋体"), QStringLiteral("SimSun"),
                                 QStringLiteral("新宋体"), QStringLiteral("NSimSun")})
         QFont::insertSubstitutions(song, kSongFonts);
+    // The about box's FangSong, a Song-like face: the same Song faces stand in for it.
+    for (const QString& fangSong :
+         {QStringLiteral("仿宋_GB2312"), QStringLiteral("FangSong_GB2312"), QStringLiteral("仿宋"),
+          QStringLiteral("FangSong")})
+        QFont::insertSubstitutions(fangSong, kSongFonts);
 
     // The desktop's own font first, for Latin text; a CJK face behind it for the rest. The
     // design's metrics are those of a 9-point font.

@@ -133,6 +133,7 @@ void MainWindow::bindEvents() {
     };
     c_.HScroll1->onChange = [self] { self->HScroll1_Change(); };
     c_.VScroll1->onChange = [self] { self->VScroll1_Change(); };
+    bindMapViewer();
     bindLink();
 
     // A failure inside the tab header while it takes a new size has no caller to return to.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -67,6 +68,10 @@ public:
     // The map's position rule, horizontal and vertical.
     void HScroll1_Change();
     void VScroll1_Change();
+    // Dragging the map (map_viewer.cpp). X and Y are twips from the map's top-left corner.
+    void Image1_MouseDown(std::int16_t button, std::int16_t shift, float X, float Y);
+    void Image1_MouseMove(std::int16_t button, std::int16_t shift, float X, float Y);
+    void Image1_MouseUp(std::int16_t button, std::int16_t shift, float X, float Y);
     // The website link (link_label.cpp).
     void labfindbus_Click();
     void labfindbus_MouseMove();
@@ -79,6 +84,7 @@ private:
     MainWindow();
 
     void bindEvents();
+    void bindMapViewer();
     void bindLink();
     void bindStopBox(forms::ComboBox* box, query::StopBox which, void (MainWindow::*change)());
     forms::ComboBox* comboOf(query::StopBox which) const;
@@ -109,6 +115,10 @@ private:
     // While the model's text goes into a box, the box's change handler is the engine's to run.
     bool mirroring_ = false;
     FixedFrame* frame_ = nullptr;
+    // The map's drag: where the button went down on the map, and whether a drag is on.
+    std::int32_t dragx = 0;
+    std::int32_t dragy = 0;
+    bool dragflag = false;
     DdeLink DDETextLink_;
     BrowserStartPacing browserStartPacing_;
     // The outer size the last layout was made for.

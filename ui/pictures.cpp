@@ -75,4 +75,13 @@ QIcon windowIcon() {
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
+QIcon aboutIcon() {
+    const QString path = resourcePath("about_icon.ico");
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+QImage aboutPicture() {
+    return firstPicture({"about_icon.ico"});
+}
+
 } // namespace kavento::ui

@@ -13,5 +13,8 @@ QImage busPicture();
 QImage lineRowPicture();
 QImage hintRowPicture();
 QIcon windowIcon();
+// The about box's 48×48 icon, as its window icon and as a picture.
+QIcon aboutIcon();
+QImage aboutPicture();
 
 } // namespace kavento::ui

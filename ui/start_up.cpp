@@ -8,6 +8,7 @@
 
 #include "platform/forms/message_box.h"
 #include "query/form_state.h"
+#include "ui/about_box.h"
 #include "ui/head_title_binding.h"
 #include "ui/main_window.h"
 
@@ -25,6 +26,7 @@ std::unique_ptr<MainWindow> openMainWindow() {
     std::string error;
     std::unique_ptr<MainWindow> window = MainWindow::create(error);
     if (window) {
+        window->setAboutBoxOpener(makeAboutBoxOpener());
         window->show();
         return window;
     }

@@ -1,6 +1,10 @@
 #include "platform/forms/image_control.h"
 
+#include <cmath>
+
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include "platform/forms/twips.h"
 
@@ -14,28 +18,68 @@ class ImageWidget final : public QWidget {
 public:
     void setImage(QImage image) {
         image_ = std::move(image);
-        update();
+        changed();
     }
     void setStretch(bool stretch) {
         stretch_ = stretch;
-        update();
+        changed();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        updateOpaque();
+    }
+
+    // Paints only what is exposed, from a pixmap made once at the screen's pixel density: a
+    // large picture dragged about (the city map) then costs a copy of the uncovered strip per
+    // step, not a new scaling of the whole picture.
+    void paintEvent(QPaintEvent* event) override {
         if (image_.isNull())
             return;
+        const QSize covered = stretch_ ? size() : image_.size();
+        const QRect exposed = event->rect() & QRect(QPoint(0, 0), covered);
+        if (exposed.isEmpty())
+            return;
+        const qreal ratio = devicePixelRatioF();
+        if (cache_.isNull() || cache_.devicePixelRatio() != ratio ||
+            cache_.deviceIndependentSize() != QSizeF(covered))
+            makeCache(covered, ratio);
         QPainter p(this);
-        if (stretch_) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(rect(), image_);
-        } else {
-            p.drawImage(QPoint(0, 0), image_);
-        }
+        p.drawPixmap(QRectF(exposed), cache_,
+                     QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
     }
 
 private:
+    void changed() {
+        cache_ = QPixmap();
+        updateOpaque();
+        update();
+    }
+
+    void makeCache(const QSize& covered, qreal ratio) {
+        const QSize pixels = (QSizeF(covered) * ratio).toSize();
+        QImage image = image_;
+        if (image.size() != pixels) {
+            // Whole multiples keep the picture's pixels sharp; other densities are smoothed.
+            const bool whole = std::floor(ratio) == ratio && !stretch_;
+            image = image.scaled(pixels, Qt::IgnoreAspectRatio,
+                                 whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+        }
+        cache_ = QPixmap::fromImage(std::move(image));
+        cache_.setDevicePixelRatio(ratio);
+    }
+
+    // A picture without transparency that covers the whole widget hides what lies behind it:
+    // nothing behind needs painting, and Qt may move the widget by copying what is on screen.
+    void updateOpaque() {
+        const bool covers = stretch_ ? true : size() == image_.size();
+        setAttribute(Qt::WA_OpaquePaintEvent,
+                     !image_.isNull() && !image_.hasAlphaChannel() && covers);
+    }
+
     QImage image_;
+    QPixmap cache_;
     bool stretch_ = false;
 };
 

@@ -1,10 +1,11 @@
 // kavento_screenshot_tour OUTPUT_FOLDER: opens the real main window on the display, shows each
 // query panel with an answer and the map tab, and saves a picture of the screen for each
-// (line.png, stop.png, transfer.png, map.png). The control library must be registered. Made
-// for the README's screenshot, under a virtual X server with a window manager for the frame:
+// (line.png, stop.png, transfer.png, map.png), then one of the about box (about.png). The
+// control library must be registered. Made for the README's screenshots, under a virtual X
+// server with a window manager for the frame:
 //
-//   xvfb-run -s "-screen 0 1280x800x24" sh -c \
-//       'openbox & sleep 1; build/bin/kavento_screenshot_tour docs/screenshots'
+//   xvfb-run -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1;
+//       build/bin/kavento_screenshot_tour docs/screenshots'
 
 #include <cstdio>
 
@@ -67,6 +68,27 @@ bool save(ui::MainWindow& w, const QDir& dir, const char* name) {
     return true;
 }
 
+// A top-level window other than the main one, found by its caption.
+bool saveTopWindow(const QString& caption, const QDir& dir, const char* name) {
+    settle();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == caption) {
+            const QRect frame = top->frameGeometry();
+            const QPixmap shot =
+                top->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            if (!shot.save(path)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return false;
+            }
+            std::printf("%s\n", qPrintable(path));
+            return true;
+        }
+    }
+    std::fprintf(stderr, "no window \"%s\" to take a picture of\n", qPrintable(caption));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,5 +127,9 @@ int main(int argc, char** argv) {
     c.HScroll1->setValue(40);
     c.VScroll1->setValue(35);
     ok &= save(w, dir, "map.png");
+
+    // The about box over the main window.
+    c.aboutmu->trigger();
+    ok &= saveTopWindow(QStringLiteral("关于Travento"), dir, "about.png");
     return ok ? 0 : 1;
 }

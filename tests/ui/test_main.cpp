@@ -11,6 +11,8 @@
 int runMainWindowTests(int argc, char** argv);
 int runQueriesTests(int argc, char** argv);
 int runLinkLabelTests(int argc, char** argv);
+int runMapViewerTests(int argc, char** argv);
+int runAboutBoxTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -28,5 +30,7 @@ int main(int argc, char** argv) {
     int status = runMainWindowTests(argc, argv);
     status |= runQueriesTests(argc, argv);
     status |= runLinkLabelTests(argc, argv);
+    status |= runMapViewerTests(argc, argv);
+    status |= runAboutBoxTests(argc, argv);
     return status;
 }
