@@ -31,9 +31,9 @@ protected:
         updateOpaque();
     }
 
-    // Paints only what is exposed, from a pixmap made once at the screen's pixel density: a
-    // large picture dragged about (the city map) then costs a copy of the uncovered strip per
-    // step, not a new scaling of the whole picture.
+    // Paints only what is exposed, from a pixmap made once at the screen's pixel density: each
+    // step of a large picture dragged about (the city map) then costs a plain copy of what
+    // shows, never a new scaling of the whole picture.
     void paintEvent(QPaintEvent* event) override {
         if (image_.isNull())
             return;
@@ -42,8 +42,7 @@ protected:
         if (exposed.isEmpty())
             return;
         const qreal ratio = devicePixelRatioF();
-        if (cache_.isNull() || cache_.devicePixelRatio() != ratio ||
-            cache_.deviceIndependentSize() != QSizeF(covered))
+        if (cache_.isNull() || cacheRatio_ != ratio || cacheCovers_ != covered)
             makeCache(covered, ratio);
         QPainter p(this);
         p.drawPixmap(QRectF(exposed), cache_,
@@ -68,6 +67,8 @@ private:
         }
         cache_ = QPixmap::fromImage(std::move(image));
         cache_.setDevicePixelRatio(ratio);
+        cacheCovers_ = covered;
+        cacheRatio_ = ratio;
     }
 
     // A picture without transparency that covers the whole widget hides what lies behind it:
@@ -80,6 +81,9 @@ private:
 
     QImage image_;
     QPixmap cache_;
+    // What the cache was made for: the part of the widget it covers, at which density.
+    QSize cacheCovers_;
+    qreal cacheRatio_ = 0;
     bool stretch_ = false;
 };
 
