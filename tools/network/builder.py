@@ -176,7 +176,8 @@ class Builder:
         self.fixed_paths = {}
         for r, row in FIXED_ROWS.items():
             specs[r].kind = "fixed"
-            path = [self.id_of[s] for s in row.split(">")[1:-1]]
+            path = [self.city.line_stops.get((r, s), self.id_of[s])
+                    for s in row.split(">")[1:-1]]
             self.fixed_paths[r] = path
             specs[r].n = len(path)
         for r, base in VARIANT_BASES.items():
@@ -581,6 +582,7 @@ class Builder:
         if r < 320:
             out.add(ids["六榕路"])
         out |= {ids["夜"], ids["广州火车站总站\u3000"]}
+        out |= set(self.city.line_stops.values())
         spec = self.specs[r]
         seg = set(spec.segment or [])
         for held in ("天河北路", "天河南"):
@@ -616,9 +618,9 @@ class Builder:
         names = set()
         for rr in range(r + 1, R + (1 if k is None else 0)):
             if rr in self.fixed_paths:
-                names |= set(self.fixed_paths[rr])
+                names |= {self.id_of[self.names[i]] for i in self.fixed_paths[rr]}
         if k is not None and R in self.fixed_paths:
-            names |= set(self.fixed_paths[R][:k])
+            names |= {self.id_of[self.names[i]] for i in self.fixed_paths[R][:k]}
         return names - self.seen
 
     def free_rows_between(self, r, R, k):
@@ -981,6 +983,7 @@ class Builder:
         self.rows[r] = path
         self.sequences.add(tuple(path))
         for i in path:
+            i = self.id_of[self.names[i]]  # a name counts once, wherever it stands
             if i not in self.seen:
                 self.seen.add(i)
                 self.order.append(i)

@@ -329,4 +329,11 @@ def build_city(rng):
                 del city.adj[other][nid]
             city.adj[nid].clear()
     city.main = main
+    # The second stop of a name stands on its own, off the street network, so that only the
+    # given rows that name it there ever pass it.
+    city.line_stops = {}
+    for (name, row), (x, y) in geo.LINE_PLACES.items():
+        node = city.add_node(x, y, fixed=True)
+        node.name = name
+        city.line_stops[(row, name)] = node.id
     return city

@@ -182,8 +182,11 @@ def check_exact(rows, stations):
     return bad
 
 
-def measure(rows, stations, places):
-    """Realism figures: connectivity by the transfer rule, spacing, sharing, variety."""
+def measure(rows, stations, places, line_places=None):
+    """Realism figures: connectivity by the transfer rule, spacing, sharing, variety.
+    line_places gives, by (name, line index), where a line's stop stands when that is not
+    where the name's place says."""
+    line_places = line_places or {}
     seqs = [split_row(r)[1] for r in rows]
     n = len(seqs)
     names = sorted({s for seq in seqs for s in stops_of(seq)})
@@ -225,11 +228,12 @@ def measure(rows, stations, places):
                 ok += 1
     # Spacing of consecutive stops.
     gaps = []
-    for seq in seqs:
+    for r, seq in enumerate(seqs, 1):
         st = stops_of(seq)
-        for a, b in zip(st, st[1:]):
-            if a != b:
-                gaps.append((math.dist(places[a], places[b]), a, b))
+        at = [line_places.get((s, r), places[s]) for s in st]
+        for k in range(1, len(st)):
+            if st[k - 1] != st[k]:
+                gaps.append((math.dist(at[k - 1], at[k]), st[k - 1], st[k]))
     gaps.sort()
     # Lines per stop (whole stops, not substrings).
     per_stop = {}

@@ -13,8 +13,9 @@ is never written.
 
 How the network is made: geography.py lays out the city (the river, districts, the places of
 the stops the fixed rows name), city.py covers it with a street grid tied into those stops,
-naming.py names streets and stops, builder.py lays the lines on the streets in load order and
-figures.py checks the result.
+naming.py names streets and stops, builder.py lays the lines on the streets in load order,
+reroute.py moves stretches of them onto streets where they meet more lines, connect.py names a
+few stops by their area or kind alone, and figures.py checks the result.
 """
 
 import argparse
@@ -31,6 +32,7 @@ import connect  # noqa: E402
 import figures  # noqa: E402
 import geography as geo  # noqa: E402
 import naming  # noqa: E402
+import reroute  # noqa: E402
 
 SEED = 20240601
 MAX_ROW = 253
@@ -38,6 +40,9 @@ MAX_ROW = 253
 # named by their area or kind alone to get there.
 CONNECT_GOAL = 0.90
 CONNECT_RENAMES = 40
+# Rounds of moving stretches of lines onto streets where they meet more lines, before any
+# stop is renamed.
+REROUTE_ROUNDS = 5
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "data", "network.tsv"))
 
@@ -57,6 +62,10 @@ HEADER = """\
 #                                  rows 1 to 318 in order of first appearance.
 #   place    <stop name> <x> <y>   where every stop name stands on the map, in kilometres east
 #                                  and north of the old city centre on the north bank.
+#   place    <stop name> <x> <y> <line index>
+#                                  where the stop of that name stands on that line only, for a
+#                                  name two stops far apart share (the line's stop is the other
+#                                  one); the line must pass a stop of that name.
 #   river    <name> <x,y x,y ...>  a river course on the map.
 #   park     <name> <x,y x,y ...>  the outline of a park or hill on the map.
 #
@@ -141,6 +150,7 @@ def generate(seed=SEED):
     b = buildermod.Builder(city, rng)
     b.build()
     log = []
+    reroute.improve(city, b, REROUTE_ROUNDS, seed, log)
     connect.improve(city, b, CONNECT_GOAL, CONNECT_RENAMES, log)
     lengthen_longest_row(city, namer, b)
     rows = [row_text(b.specs[r].name, [b.names[i] for i in b.rows[r]]) for r in range(1, 322)]
@@ -151,10 +161,17 @@ def generate(seed=SEED):
     for name in everything:
         node = city.nodes[city.by_name[name]]
         places[name] = (node.x, node.y)
-    return rows, stations, places, log
+    # Where a row's stop is another stop of the same name, far from the usual one.
+    line_places = {}
+    for r in range(1, 322):
+        for i in b.rows[r]:
+            node = city.nodes[i]
+            if city.by_name[node.name] != i:
+                line_places[(node.name, r)] = (node.x, node.y)
+    return rows, stations, places, line_places, log
 
 
-def render(rows, stations, places):
+def render(rows, stations, places, line_places):
     out = [HEADER]
     out.append("\n# The lines, in load order.\n")
     for i, row in enumerate(rows, 1):
@@ -166,6 +183,9 @@ def render(rows, stations, places):
     for name in places:
         x, y = places[name]
         out.append("place\t%s\t%.2f\t%.2f\n" % (name, x, y))
+    out.append("\n# Stops that stand elsewhere on one line than the place above says.\n")
+    for (name, r), (x, y) in sorted(line_places.items(), key=lambda kv: (kv[0][1], kv[0][0])):
+        out.append("place\t%s\t%.2f\t%.2f\t%d\n" % (name, x, y, r))
     out.append("\n# The map: rivers and parks.\n")
     for name, pts in geo.RIVERS:
         out.append("river\t%s\t%s\n" % (name, " ".join("%.2f,%.2f" % p for p in pts)))
@@ -174,8 +194,8 @@ def render(rows, stations, places):
     return "".join(out)
 
 
-def report(rows, stations, places):
-    m = figures.measure(rows, stations, places)
+def report(rows, stations, places, line_places):
+    m = figures.measure(rows, stations, places, line_places)
     seqs = [figures.split_row(r)[1] for r in rows]
     print("exact figures: all hold")
     print("  lines %d, stops %d, distinct names %d, stop list %d" % (
@@ -209,7 +229,7 @@ def main(argv=None):
     parser.add_argument("--quiet", action="store_true", help="print only problems")
     args = parser.parse_args(argv)
     try:
-        rows, stations, places, log = generate()
+        rows, stations, places, line_places, log = generate()
     except buildermod.BuildError as e:
         print("generate_network: %s" % e, file=sys.stderr)
         return 2
@@ -219,9 +239,9 @@ def main(argv=None):
             print("figure not met: %s: expected %r, found %r" % (what, expected, found),
                   file=sys.stderr)
         return 2
-    text = render(rows, stations, places)
+    text = render(rows, stations, places, line_places)
     if not args.quiet:
-        report(rows, stations, places)
+        report(rows, stations, places, line_places)
         print("stops named by their area or kind alone:")
         for line in log:
             if line.startswith("  "):

@@ -227,6 +227,11 @@ FIXED_PLACES = {
     "龙归路口": (1.2, 17.2), "永泰新村": (1.6, 11.6),
 }
 
+# Names that stand for two stops far apart, as in any large city: on the rows given here the
+# name is the stop at this place, not the one FIXED_PLACES gives. The given line 523A passes a
+# 双岗 in the far north-west; line 298's 双岗 is the one in Huangpu.
+LINE_PLACES = {("双岗", 266): (-6.4, 17.6)}
+
 # The two irregular names of the fixed rows stand where their regular twin stands.
 ALIASES = {"夜": "广州火车站总站", "广州火车站总站\u3000": "广州火车站总站"}
 

@@ -13,9 +13,11 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +145,9 @@ struct Table {
     std::vector<std::size_t> rowLines;
     std::vector<std::u32string> stations;
     std::map<std::u32string, std::size_t> places; // name -> line of its coordinates
+    // (name, route index) -> line of the coordinates of that route's stop of the name, where
+    // two stops far apart share one name.
+    std::map<std::pair<std::u32string, long>, std::size_t> linePlaces;
 };
 
 std::string toUtf8(const std::u32string& text) {
@@ -238,11 +243,20 @@ Table readTable(std::istream& in) {
             }
             table.stations.push_back(std::move(name));
         } else if (kind == "place") {
-            expectFields(4, "place <stop name> <x km> <y km>");
+            if (fields.size() != 4 && fields.size() != 5) {
+                fail(lineNo, "a 'place' record has 4 or 5 tab-separated fields: place <stop name> "
+                             "<x km> <y km> [<route index>]");
+            }
             auto name = checkedText(lineNo, fields[1], "stop name");
             parseCoordinate(lineNo, fields[2]);
             parseCoordinate(lineNo, fields[3]);
-            if (!table.places.emplace(std::move(name), lineNo).second) {
+            if (fields.size() == 5) {
+                const long route = parseIndex(lineNo, fields[4]);
+                if (!table.linePlaces.emplace(std::pair{std::move(name), route}, lineNo).second) {
+                    fail(lineNo, "stop '" + std::string(fields[1]) + "' of route " +
+                                     std::string(fields[4]) + " already has coordinates");
+                }
+            } else if (!table.places.emplace(std::move(name), lineNo).second) {
                 fail(lineNo, "stop '" + std::string(fields[1]) + "' already has coordinates");
             }
         } else if (kind == "river" || kind == "park") {
@@ -260,18 +274,29 @@ Table readTable(std::istream& in) {
     if (table.stations.empty()) {
         fail(lineNo, "the table holds no stop list");
     }
-    // Every stop has a place on the map; the map is drawn from these coordinates.
+    // Every stop has a place on the map, its route's own or its name's; the map is drawn from
+    // these coordinates.
+    std::set<std::pair<std::u32string, long>> served;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const std::u32string& row = table.rows[r];
+        const long route = static_cast<long>(r) + 1;
         std::size_t prev = row.find(U'>') + 1;
         for (std::size_t p = prev; p < row.size(); ++p) {
             if (row[p] == U'>') {
-                const std::u32string stop = row.substr(prev, p - prev);
-                if (!table.places.contains(stop)) {
+                std::u32string stop = row.substr(prev, p - prev);
+                if (!table.places.contains(stop) && !table.linePlaces.contains({stop, route})) {
                     fail(table.rowLines[r], "stop '" + toUtf8(stop) + "' has no place record");
                 }
+                served.emplace(std::move(stop), route);
                 prev = p + 1;
             }
+        }
+    }
+    // A route's own place is for a stop the route has; anything else is a slip of the pen.
+    for (const auto& [key, line] : table.linePlaces) {
+        if (!served.contains(key)) {
+            fail(line, "route " + std::to_string(key.second) + " has no stop '" +
+                           toUtf8(key.first) + "'");
         }
     }
     return table;

@@ -135,6 +135,14 @@ Projection fitProjection(const QList<QPointF>& points, const QRectF& area) {
     return proj;
 }
 
+// A stop is its name at its place: two stops far apart may share a name.
+QString stopKey(const BusLine& line, qsizetype i) {
+    return QStringLiteral("%1\t%2,%3")
+        .arg(line.stops[i])
+        .arg(line.where[i].x())
+        .arg(line.where[i].y());
+}
+
 // The stops in the order the route rows first name them, with their lines and termini.
 QList<Stop> collectStops(const NetworkGeography& g, const Projection& proj,
                          QHash<QString, int>* indexOf) {
@@ -142,15 +150,15 @@ QList<Stop> collectStops(const NetworkGeography& g, const Projection& proj,
     for (const BusLine& line : g.lines) {
         QSet<QString> counted;
         for (qsizetype i = 0; i < line.stops.size(); ++i) {
-            const QString& name = line.stops[i];
-            auto it = indexOf->find(name);
+            const QString key = stopKey(line, i);
+            auto it = indexOf->find(key);
             if (it == indexOf->end()) {
-                it = indexOf->insert(name, static_cast<int>(stops.size()));
-                stops.append(Stop{name, proj(g.places.value(name))});
+                it = indexOf->insert(key, static_cast<int>(stops.size()));
+                stops.append(Stop{line.stops[i], proj(line.where[i])});
             }
             Stop& stop = stops[*it];
-            if (!counted.contains(name)) {
-                counted.insert(name);
+            if (!counted.contains(key)) {
+                counted.insert(key);
                 ++stop.lines;
             }
             if (i == 0 || i == line.stops.size() - 1) {
@@ -164,10 +172,10 @@ QList<Stop> collectStops(const NetworkGeography& g, const Projection& proj,
 QList<Road> collectRoads(const NetworkGeography& g, const QHash<QString, int>& indexOf) {
     std::map<std::pair<int, int>, QSet<int>> linesOn;
     for (qsizetype l = 0; l < g.lines.size(); ++l) {
-        const QStringList& s = g.lines[l].stops;
-        for (qsizetype i = 1; i < s.size(); ++i) {
-            const int a = indexOf.value(s[i - 1]);
-            const int b = indexOf.value(s[i]);
+        const BusLine& line = g.lines[l];
+        for (qsizetype i = 1; i < line.stops.size(); ++i) {
+            const int a = indexOf.value(stopKey(line, i - 1));
+            const int b = indexOf.value(stopKey(line, i));
             if (a != b) {
                 linesOn[{std::min(a, b), std::max(a, b)}].insert(static_cast<int>(l));
             }
@@ -559,9 +567,7 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
 
     QList<QPointF> located;
     for (const BusLine& line : g.lines) {
-        for (const QString& stop : line.stops) {
-            located.append(g.places.value(stop));
-        }
+        located.append(line.where);
     }
     const Projection proj = fitProjection(located, area);
     QHash<QString, int> indexOf;

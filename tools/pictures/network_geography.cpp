@@ -87,15 +87,25 @@ std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QStrin
             }
             geography.lines.append(splitRouteRow(fields[2]));
         } else if (kind == QLatin1String("place")) {
-            if (fields.size() != 4) {
-                return fail(QStringLiteral("a place record has four fields"));
+            if (fields.size() != 4 && fields.size() != 5) {
+                return fail(QStringLiteral("a place record has four fields, or five for one line"));
             }
             const auto x = parseNumber(fields[2]);
             const auto y = parseNumber(fields[3]);
             if (!x || !y) {
                 return fail(QStringLiteral("a place needs two numbers of kilometres"));
             }
-            geography.places.insert(fields[1], QPointF(*x, *y));
+            if (fields.size() == 5) {
+                bool ok = false;
+                const int line = fields[4].toInt(&ok);
+                if (!ok || line < 1) {
+                    return fail(QStringLiteral("a line's place names the line by its index"));
+                }
+                geography.linePlaces.insert(fields[1] + QLatin1Char('\t') + QString::number(line),
+                                            QPointF(*x, *y));
+            } else {
+                geography.places.insert(fields[1], QPointF(*x, *y));
+            }
         } else if (kind == QLatin1String("river") || kind == QLatin1String("park")) {
             if (fields.size() != 3) {
                 return fail(QStringLiteral("a river or park record has three fields"));
@@ -112,9 +122,16 @@ std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QStrin
     if (geography.lines.isEmpty()) {
         return fail(QStringLiteral("the table holds no route rows"));
     }
-    for (const BusLine& busLine : geography.lines) {
+    for (qsizetype l = 0; l < geography.lines.size(); ++l) {
+        BusLine& busLine = geography.lines[l];
+        const QString own = QLatin1Char('\t') + QString::number(l + 1);
         for (const QString& stop : busLine.stops) {
-            if (!geography.places.contains(stop)) {
+            const auto mine = geography.linePlaces.constFind(stop + own);
+            if (mine != geography.linePlaces.cend()) {
+                busLine.where.append(*mine);
+            } else if (geography.places.contains(stop)) {
+                busLine.where.append(geography.places.value(stop));
+            } else {
                 return fail(
                     QStringLiteral("stop '%1' of line '%2' has no place").arg(stop, busLine.name));
             }

@@ -15,7 +15,8 @@ namespace kavento::pictures {
 
 struct BusLine {
     QString name;
-    QStringList stops; // in riding order
+    QStringList stops;    // in riding order
+    QList<QPointF> where; // each stop's place on this line (kilometres), set by the loader
 };
 
 struct NamedOutline {
@@ -26,8 +27,10 @@ struct NamedOutline {
 struct NetworkGeography {
     QList<BusLine> lines;
     QHash<QString, QPointF> places; // stop name -> kilometres east, kilometres north
-    QList<NamedOutline> rivers;     // courses (centre lines)
-    QList<NamedOutline> parks;      // closed outlines
+    // Where a name two stops far apart share stands on one line: "name\tline index" -> place.
+    QHash<QString, QPointF> linePlaces;
+    QList<NamedOutline> rivers; // courses (centre lines)
+    QList<NamedOutline> parks;  // closed outlines
 };
 
 // Reads the table; on failure returns nothing and says why (with the line number) in *error.
