@@ -19,6 +19,8 @@ KEEP_KINDS = ("fixed", "loop", "lollipop", "line225")
 # Longest stretch moved at once (stops), and how much longer on the ground a moved line may get.
 MAX_SPAN = 10
 LONGER = 1.15
+# Consecutive stops farther apart than this (km) are a jump, not a stretch of street.
+JUMP = 1.5
 # Candidate stretches tried for each row in a round; the one that joins most pairs is taken.
 TRIES = 24
 
@@ -151,6 +153,7 @@ class Rerouter:
         self.city = city
         self.b = b
         self.rng = random.Random(seed)
+        self.mend_rng = random.Random(seed + 1)
         self.names = b.names
         self.canon = city.by_name
         self.first_row = {}
@@ -273,14 +276,42 @@ class Rerouter:
                     out.append(path[:i] + mid + path[j + 1:])
         return out
 
+    def mend(self, r, allowed):
+        """A row that jumps between two stops far apart (a variant that left out a stop of its
+        base line) takes the streets between them instead, if a stretch round the jump can."""
+        b = self.b
+        path = b.rows[r]
+        keep = self.anchors(r, path)
+        n = len(path)
+        for k in range(1, n):
+            if self.city.dist(path[k - 1], path[k]) <= JUMP:
+                continue
+            taken = {tuple(self.names[i] for i in b.rows[rr]) for rr in b.rows if rr != r}
+            for span in range(2, MAX_SPAN + 1):
+                for i in range(max(0, k - span), k):
+                    j = i + span
+                    if j >= n or any(q in keep for q in range(i + 1, j)):
+                        continue
+                    rest = set(path[:i]) | set(path[j + 1:])
+                    ends = {path[i], path[j]}
+                    for _ in range(3):
+                        mid = b.exact_between(path[i], path[j], span, rest, self.mend_rng,
+                                              tries=2, allowed=(allowed - rest) | ends)
+                        if mid:
+                            new = path[:i] + mid + path[j + 1:]
+                            if self.valid(r, path, new, taken):
+                                b.rows[r] = new
+                                return True
+        return False
+
     def run(self, rounds, log):
         b = self.b
-        pc = PairCount(self.seqs(), self.stations)
-        pairs = len(self.stations) * (len(self.stations) - 1)
-        log.append("connected pairs %.4f before moving stretches" % (pc.total / pairs))
         rows = [r for r in range(1, buildermod.LINE_COUNT + 1)
                 if b.specs[r].kind not in KEEP_KINDS]
         allowed = {r: self.usable(r) for r in rows}
+        pc = PairCount(self.seqs(), self.stations)
+        pairs = len(self.stations) * (len(self.stations) - 1)
+        log.append("connected pairs %.4f before moving stretches" % (pc.total / pairs))
         for rnd in range(rounds):
             moved = 0
             for r in rows:
@@ -305,6 +336,9 @@ class Rerouter:
                        % (pc.total / pairs, rnd + 1, moved))
             if not moved:
                 break
+        for r in rows:
+            if self.mend(r, allowed[r]):
+                log.append("row %d no longer jumps" % r)
         b.rows_of = {}
         for r in range(1, buildermod.LINE_COUNT + 1):
             for i in set(b.rows[r]):
