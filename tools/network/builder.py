@@ -124,7 +124,7 @@ GROUP_DISTRICTS = {
 }
 
 
-class Spec:
+class LinePlan:
     def __init__(self, row):
         self.row = row
         self.name = LINE_NAMES[row - 1]
@@ -172,38 +172,38 @@ class Builder:
     # -- planning ---------------------------------------------------------------------------
     def plan(self):
         rng = self.rng
-        specs = {r: Spec(r) for r in range(1, LINE_COUNT + 1)}
+        line_plans = {r: LinePlan(r) for r in range(1, LINE_COUNT + 1)}
         self.fixed_paths = {}
         for r, row in FIXED_ROWS.items():
-            specs[r].kind = "fixed"
+            line_plans[r].kind = "fixed"
             path = [self.city.line_stops.get((r, s), self.id_of[s])
                     for s in row.split(">")[1:-1]]
             self.fixed_paths[r] = path
-            specs[r].n = len(path)
+            line_plans[r].n = len(path)
         for r, base in VARIANT_BASES.items():
-            specs[r].kind = "variant"
-            specs[r].base = base
+            line_plans[r].kind = "variant"
+            line_plans[r].base = base
         for r in range(1, LINE_COUNT + 1):
-            if specs[r].name.endswith("夜") and specs[r].kind == "free":
-                specs[r].kind = "variant"
-                specs[r].base = r - 1
+            if line_plans[r].name.endswith("夜") and line_plans[r].kind == "free":
+                line_plans[r].kind = "variant"
+                line_plans[r].base = r - 1
         for r in LOOP_ROWS:
-            specs[r].kind = "loop"
-        specs[296].kind = "lollipop"
-        specs[318].last_new = "新市总站"
-        specs[225].kind = "line225"
-        specs[225].fixed_flags["T"] = True
+            line_plans[r].kind = "loop"
+        line_plans[296].kind = "lollipop"
+        line_plans[318].last_new = "新市总站"
+        line_plans[225].kind = "line225"
+        line_plans[225].fixed_flags["T"] = True
         for r in (319, 320, 321):
-            specs[r].kind = "final"
+            line_plans[r].kind = "final"
         # The last three lines run only over stops met before; what they pass is settled up
         # front so that the counts are made up by the lines before them.
-        specs[319].fixed_flags = {"T": False, "H": True, "N": True}
-        specs[320].fixed_flags = {"T": False, "H": True, "N": False}
-        specs[321].fixed_flags = {"T": True, "H": True, "N": False}
-        specs[296].fixed_flags["N"] = True
+        line_plans[319].fixed_flags = {"T": False, "H": True, "N": True}
+        line_plans[320].fixed_flags = {"T": False, "H": True, "N": False}
+        line_plans[321].fixed_flags = {"T": True, "H": True, "N": False}
+        line_plans[296].fixed_flags["N"] = True
 
         def eligible(r, lo, hi):
-            s = specs[r]
+            s = line_plans[r]
             return lo <= r <= hi and s.kind == "free" and s.last_new is None \
                 and s.group in ("city", "east", "mixed") and not s.segment
 
@@ -211,40 +211,40 @@ class Builder:
         early = [r for r in range(12, 243) if eligible(r, 12, 242)]
         early = sorted(rng.sample(early, 14))
         late = [r for r in range(244, 318) if eligible(r, 244, 317) or
-                (specs[r].kind == "free" and specs[r].group in ("north", "outer")
-                 and specs[r].last_new is None and not specs[r].segment)]
+                (line_plans[r].kind == "free" and line_plans[r].group in ("north", "outer")
+                 and line_plans[r].last_new is None and not line_plans[r].segment)]
         late = sorted(rng.sample(late, 5))
         pairs = list(TIANHE_NORTH_FIRST)
         while len(pairs) < len(early):
             pairs.append(self._tianhe_north_pair(TIANHE_NORTH_EARLY))
         for r, pair in zip(early, pairs):
-            specs[r].kind = "segment"
-            specs[r].segment = [pair[0], "天河北路", pair[1]]
-            specs[r].fixed_flags["T"] = True
-            specs[r].tag = "tianhe-north"
+            line_plans[r].kind = "segment"
+            line_plans[r].segment = [pair[0], "天河北路", pair[1]]
+            line_plans[r].fixed_flags["T"] = True
+            line_plans[r].tag = "tianhe-north"
         for r in late:
-            specs[r].kind = "segment"
-            specs[r].segment = list(self._tianhe_north_pair(TIANHE_NORTH_EARLY + ["林和西路"]))
-            specs[r].segment.insert(1, "天河北路")
-            specs[r].fixed_flags["T"] = True
-            specs[r].tag = "tianhe-north"
+            line_plans[r].kind = "segment"
+            line_plans[r].segment = list(self._tianhe_north_pair(TIANHE_NORTH_EARLY + ["林和西路"]))
+            line_plans[r].segment.insert(1, "天河北路")
+            line_plans[r].fixed_flags["T"] = True
+            line_plans[r].tag = "tianhe-north"
         # Lines through Gangding on to Shida Jida (25 and 42 are lines 18 and 33).
         for r in [25, 42] + rng.sample([r for r in range(50, 240) if eligible(r, 50, 239)], 2):
-            specs[r].kind = "segment"
-            specs[r].segment = ["岗顶", "师大暨大"]
-            specs[r].tag = "gangding"
+            line_plans[r].kind = "segment"
+            line_plans[r].segment = ["岗顶", "师大暨大"]
+            line_plans[r].tag = "gangding"
         # Lines through Tianhe South.
         for r in rng.sample([r for r in range(20, 317) if eligible(r, 20, 316)], 9):
-            specs[r].kind = "segment"
-            specs[r].segment = ["天河南"]
-            specs[r].fixed_flags["T"] = True
-            specs[r].tag = "tianhe-south"
-        for s in specs.values():
+            line_plans[r].kind = "segment"
+            line_plans[r].segment = ["天河南"]
+            line_plans[r].fixed_flags["T"] = True
+            line_plans[r].tag = "tianhe-south"
+        for s in line_plans.values():
             if s.kind == "free":
                 s.hubbed = rng.random() < HUBBED
-        self._plan_lengths(specs)
-        self.specs = specs
-        return specs
+        self._plan_lengths(line_plans)
+        self.line_plans = line_plans
+        return line_plans
 
     def _tianhe_north_pair(self, pool):
         c = self.nodes[self.id_of["天河北路"]]
@@ -254,10 +254,10 @@ class Builder:
             if (na.x - c.x) * (nb.x - c.x) + (na.y - c.y) * (nb.y - c.y) < 0:
                 return (a, b)
 
-    def _plan_lengths(self, specs):
+    def _plan_lengths(self, line_plans):
         rng = self.rng
-        fixed_total = sum(s.n for s in specs.values() if s.kind == "fixed")
-        free = [s for s in specs.values() if s.kind != "fixed"]
+        fixed_total = sum(s.n for s in line_plans.values() if s.kind == "fixed")
+        free = [s for s in line_plans.values() if s.kind != "fixed"]
         for s in free:
             if s.kind == "variant":
                 continue
@@ -274,13 +274,13 @@ class Builder:
             s.n = max(MIN_STOPS + 1, min(MAX_STOPS - 1, s.n))
         for s in free:
             if s.kind == "variant":
-                base = specs[s.base].n
+                base = line_plans[s.base].n
                 s.n = max(MIN_STOPS + 1, min(MAX_STOPS - 1, base + rng.randint(-4, 2)))
-        specs[268].n = max(specs[268].n, 16)
-        specs[225].n = max(specs[225].n, 20)
-        specs[296].n = min(max(specs[296].n, 18), 30)
-        specs[318].n = max(specs[318].n, 30)
-        specs[319].n = 41  # 黄村 in the east to 外贸大学 in the north
+        line_plans[268].n = max(line_plans[268].n, 16)
+        line_plans[225].n = max(line_plans[225].n, 20)
+        line_plans[296].n = min(max(line_plans[296].n, 18), 30)
+        line_plans[318].n = max(line_plans[318].n, 30)
+        line_plans[319].n = 41  # 黄村 in the east to 外贸大学 in the north
         adjustable = [s for s in free if s.kind in ("free", "segment")]
         total = fixed_total + sum(s.n for s in free)
         while total != TOTAL_STOPS:
@@ -386,8 +386,8 @@ class Builder:
         return None
 
     # -- candidates -------------------------------------------------------------------------
-    def termini_weights(self, spec, blocked):
-        prefs = GROUP_DISTRICTS[spec.group]
+    def termini_weights(self, line_plan, blocked):
+        prefs = GROUP_DISTRICTS[line_plan.group]
         out = []
         for n in self.nodes:
             if n.terminus and n.id in self.city.main and n.id not in blocked:
@@ -523,15 +523,15 @@ class Builder:
             for b in ends[:60]:
                 yield head + self.walk(p2, b)[1:]
 
-    def loops(self, spec, n, blocked, rng):
-        if spec.row == 268:
+    def loops(self, line_plan, n, blocked, rng):
+        if line_plan.row == 268:
             t = self.id_of["龙归永兴村总站"]
             mid = self.exact_between(self.id_of["荷塘北"], self.id_of["龙归路口"], n - 3,
                                      blocked | {t}, rng)
             if mid:
                 yield [t] + mid + [t]
             return
-        weights = self.termini_weights(spec, blocked)
+        weights = self.termini_weights(line_plan, blocked)
         t = self.pick_weighted(weights)
         nbrs = [b for b in self.city.adj[t] if b not in blocked]
         if len(nbrs) < 2:
@@ -541,7 +541,7 @@ class Builder:
         if mid:
             yield [t] + mid + [t]
 
-    def lollipop(self, spec, n, blocked, rng):
+    def lollipop(self, line_plan, n, blocked, rng):
         """A line that ends with a loop round the estate: ... 永泰新村 > ... > 永泰新村."""
         y = self.id_of["永泰新村"]
         nbrs = sorted(b for b in self.city.adj[y] if b not in blocked)
@@ -558,7 +558,7 @@ class Builder:
                     yield from self.with_segment(seg, n, blocked, rng, h1=n - len(seg))
                     break
 
-    def line225(self, spec, n, blocked, rng):
+    def line225(self, line_plan, n, blocked, rng):
         # Stop 4 is 天河城广场 and stop 16 爱群大厦, twelve stops apart.
         a = self.id_of["天河城广场"]
         b = self.id_of["爱群大厦"]
@@ -583,8 +583,8 @@ class Builder:
             out.add(ids["六榕路"])
         out |= {ids["夜"], ids["广州火车站总站\u3000"]}
         out |= set(self.city.line_stops.values())
-        spec = self.specs[r]
-        seg = set(spec.segment or [])
+        line_plan = self.line_plans[r]
+        seg = set(line_plan.segment or [])
         for held in ("天河北路", "天河南"):
             if held not in seg:
                 out.add(ids[held])
@@ -595,18 +595,18 @@ class Builder:
         first free row that can reach it places it exactly there."""
         if self.id_of[STATION] in self.seen:
             return None
-        spec = self.specs[r]
-        if spec.kind == "free" and spec.last_new is None \
-                and len(self.seen) >= STATION_INDEX - (spec.n - 1) // 2 \
+        line_plan = self.line_plans[r]
+        if line_plan.kind == "free" and line_plan.last_new is None \
+                and len(self.seen) >= STATION_INDEX - (line_plan.n - 1) // 2 \
                 and r not in self.station_skipped:
             return "place"
         return "cap"
 
     def capacity(self, r):
-        spec = self.specs[r]
+        line_plan = self.line_plans[r]
         factor = {"variant": 0.1, "segment": 0.5, "final": 0.0, "loop": 0.4, "lollipop": 0.4,
-                  "line225": 0.3}.get(spec.kind, 0.6)
-        return spec.n * factor
+                  "line225": 0.3}.get(line_plan.kind, 0.6)
+        return line_plan.n * factor
 
     def checkpoint_for(self, r):
         for (R, k, target) in CHECKPOINTS:
@@ -625,34 +625,34 @@ class Builder:
 
     def free_rows_between(self, r, R, k):
         last = R if k is None else R - 1
-        return [rr for rr in range(r, last + 1) if self.specs[rr].kind != "fixed"]
+        return [rr for rr in range(r, last + 1) if self.line_plans[rr].kind != "fixed"]
 
-    def reach(self, c, spec):
+    def reach(self, c, line_plan):
         """How readily a row of this kind passes stops of a counted text: the Tianhe names
         lie in the centre, beyond the reach of most suburban lines."""
-        if spec.kind == "final":
+        if line_plan.kind == "final":
             return 0.05
         if c != "T":
             return 1.0
-        if spec.kind in ("variant", "loop", "lollipop"):
+        if line_plan.kind in ("variant", "loop", "lollipop"):
             return 0.1
         return {"city": 1.0, "east": 1.2, "mixed": 1.0, "north": 0.0, "outer": 0.0,
-                "tour": 0.3}[spec.group]
+                "tour": 0.3}[line_plan.group]
 
     def class_state(self, r):
         """For each counted text: True (row must contain it), False (must not), or a wish.
         The rows still to come that can carry the text share what is missing; rows that are
         unlikely to reach it (suburban lines for the Tianhe names) are not counted on."""
-        spec = self.specs[r]
+        line_plan = self.line_plans[r]
         out = {}
         for c in CLASS_TEXTS:
-            if c in spec.fixed_flags:
+            if c in line_plan.fixed_flags:
                 continue
             fixed_future = 0
             open_rows = 0
-            capable = self.reach(c, spec)
+            capable = self.reach(c, line_plan)
             for rr in range(r + 1, LINE_COUNT + 1):
-                s = self.specs[rr]
+                s = self.line_plans[rr]
                 if s.kind == "fixed":
                     fixed_future += any(i in self.cls[c] for i in self.fixed_paths[rr])
                 elif c in s.fixed_flags:
@@ -661,7 +661,7 @@ class Builder:
                     open_rows += 1
                     capable += self.reach(c, s)
             need = CLASS_TARGETS[c] - self.class_rows[c] - fixed_future
-            mine = self.reach(c, spec)
+            mine = self.reach(c, line_plan)
             eager = 1.5 if c == "T" else 1.05
             if need <= 0:
                 out[c] = ("must", False)
@@ -674,23 +674,23 @@ class Builder:
         return out
 
     def evaluate(self, r, path, ctx):
-        spec = self.specs[r]
-        n = spec.n
+        line_plan = self.line_plans[r]
+        n = line_plan.n
         if len(path) != n:
             return None
         pset = set(path)
-        if spec.kind not in ("loop", "lollipop") and len(pset) != n:
+        if line_plan.kind not in ("loop", "lollipop") and len(pset) != n:
             return None
         if pset & ctx["blocked"]:
             return None
         names = [self.names[i] for i in path]
-        row_len = len(spec.name) + 1 + sum(len(x) + 1 for x in names)
+        row_len = len(line_plan.name) + 1 + sum(len(x) + 1 for x in names)
         if row_len > 253:
             return None
         # 岗顶 directly followed by 师大暨大 only on the lines planned so.
         gd, sd = self.id_of["岗顶"], self.id_of["师大暨大"]
         follows = any(a == gd and b == sd for a, b in zip(path, path[1:]))
-        if follows != (spec.tag == "gangding"):
+        if follows != (line_plan.tag == "gangding"):
             return None
         # Lines through 天河城广场 never reach the head of line 1, nor (before 225) 爱群大厦.
         if self.id_of["天河城广场"] in pset:
@@ -721,7 +721,7 @@ class Builder:
         if cp is not None:
             R, k, target, future, free_left, exact = cp
             if exact:
-                if spec.last_new is not None and (not new or new[-1] != self.id_of[spec.last_new]):
+                if line_plan.last_new is not None and (not new or new[-1] != self.id_of[line_plan.last_new]):
                     return None
                 if len(self.seen | pset | future) != target:
                     return None
@@ -732,18 +732,18 @@ class Builder:
                 budget = target - len(self.seen | future) - LAST_SHARE
                 want = budget * ctx["share"]
                 penalty += (4.0 if free_left > 3 else 10.0) * abs(other - want)
-        elif spec.kind == "final":
+        elif line_plan.kind == "final":
             allowed_new = ctx["final_new"]
             if set(new) != allowed_new:
                 return None
         # Shape: ends at termini, a line that goes somewhere, not a copy of another line.
         first, last = self.nodes[path[0]], self.nodes[path[-1]]
-        if spec.kind not in ("loop",):
+        if line_plan.kind not in ("loop",):
             if not first.terminus:
                 penalty += 1.2
             if not last.terminus:
                 penalty += 1.2
-            prefs = GROUP_DISTRICTS[spec.group]
+            prefs = GROUP_DISTRICTS[line_plan.group]
             if prefs.get(first.district, 0) == 0 and prefs.get(last.district, 0) == 0:
                 penalty += 2.0
             travel = sum(self.city.dist(a, b) for a, b in zip(path, path[1:]))
@@ -756,7 +756,7 @@ class Builder:
             for rr in self.rows_of.get(i, ()):
                 overlap[rr] = overlap.get(rr, 0) + 1
         for rr, cnt in overlap.items():
-            if rr == spec.base:
+            if rr == line_plan.base:
                 continue
             if cnt >= 0.8 * n:
                 penalty += 2.0
@@ -767,7 +767,7 @@ class Builder:
         near_mark = cp is not None and cp[4] <= 3
         # Lines across the heart; those that take stops no such line serves yet onto one are
         # preferred. The last rows before a mark of the stop list are left to hit it.
-        if spec.kind in ("free", "segment", "variant", "line225"):
+        if line_plan.kind in ("free", "segment", "variant", "line225"):
             if self.across(path):
                 bare = sum(1 for i in pset if i in self.seen and i not in self.crossed)
                 penalty -= COVER_BONUS * min(bare, 12)
@@ -795,18 +795,18 @@ class Builder:
         return (ax * bx + ay * by) / (da * db) <= math.cos(math.radians(END_ANGLE))
 
     def context(self, r):
-        spec = self.specs[r]
+        line_plan = self.line_plans[r]
         ctx = {"blocked": self.restricted(r), "classes": self.class_state(r), "checkpoint": None,
                "station": self.station_mode(r)}
-        for c, want in spec.fixed_flags.items():
-            if spec.kind == "final":
+        for c, want in line_plan.fixed_flags.items():
+            if line_plan.kind == "final":
                 ctx["classes"][c] = ("must", want)
         for c, (mode, want) in ctx["classes"].items():
             if mode == "must" and not want:
                 ctx["blocked"] = ctx["blocked"] | self.cls[c]
-        if spec.segment:
-            ctx["blocked"] -= {self.id_of[s] for s in spec.segment}
-        cp = self.checkpoint_for(r) if spec.kind != "final" else None
+        if line_plan.segment:
+            ctx["blocked"] -= {self.id_of[s] for s in line_plan.segment}
+        cp = self.checkpoint_for(r) if line_plan.kind != "final" else None
         if cp is not None:
             R, k, target = cp
             future = self.future_fixed(r, R, k)
@@ -820,32 +820,32 @@ class Builder:
             want = (target - len(self.seen | future) - LAST_SHARE) * ctx["share"]
             ctx["want"] = want
             ctx["explore"] = 1.0 + 3.0 * max(0.0, want - 2.0)
-        if spec.kind == "final":
+        if line_plan.kind == "final":
             ctx["final_new"] = {319: {self.id_of["黄村总站"], self.id_of["外贸大学总站"]},
                                 320: {self.id_of["六榕路"]}, 321: set()}[r]
             ctx["allowed"] = self.seen | ctx["final_new"]
         return ctx
 
     def candidates(self, r, ctx, rng):
-        spec = self.specs[r]
-        n = spec.n
+        line_plan = self.line_plans[r]
+        n = line_plan.n
         blocked = ctx["blocked"]
         allowed = ctx.get("allowed")
-        if spec.kind == "variant" and not ctx.get("relaxed"):
-            base = self.rows.get(spec.base) or self.fixed_paths[spec.base]
+        if line_plan.kind == "variant" and not ctx.get("relaxed"):
+            base = self.rows.get(line_plan.base) or self.fixed_paths[line_plan.base]
             base = [i for i in base if i not in blocked]
             yield from self.variants(base, n, blocked, rng)
             return
-        if spec.kind == "loop":
-            yield from self.loops(spec, n, blocked, rng)
+        if line_plan.kind == "loop":
+            yield from self.loops(line_plan, n, blocked, rng)
             return
-        if spec.kind == "lollipop":
-            yield from self.lollipop(spec, n, blocked, rng)
+        if line_plan.kind == "lollipop":
+            yield from self.lollipop(line_plan, n, blocked, rng)
             return
-        if spec.kind == "line225":
-            yield from self.line225(spec, n, blocked, rng)
+        if line_plan.kind == "line225":
+            yield from self.line225(line_plan, n, blocked, rng)
             return
-        if spec.kind == "final":
+        if line_plan.kind == "final":
             if r == 319:
                 # From 黄村 in the east to 外贸大学 in the north, and maybe on a little.
                 u, v = self.id_of["黄村总站"], self.id_of["外贸大学总站"]
@@ -865,13 +865,13 @@ class Builder:
         if ctx["station"] == "place":
             yield from self.with_segment([self.id_of[STATION]], n, blocked, rng)
             return
-        if spec.segment:
-            seg = [self.id_of[s] for s in spec.segment]
+        if line_plan.segment:
+            seg = [self.id_of[s] for s in line_plan.segment]
             yield from self.with_segment(seg, n, blocked, rng, allowed=allowed)
             return
-        if spec.last_new is not None:
+        if line_plan.last_new is not None:
             # New names first, then on over known stops only.
-            last = self.id_of[spec.last_new]
+            last = self.id_of[line_plan.last_new]
             yield from self.with_segment([last], n, blocked - {last}, rng,
                                          allowed2=self.seen | {last})
             return
@@ -886,7 +886,7 @@ class Builder:
                                               explore=ctx.get("explore", 1.0),
                                               want=ctx.get("want", 0.0))
                 return
-        if spec.hubbed and ctx["attempt"] < ctx["rounds"] * 0.6 and ctx.get("want", 0) <= 4:
+        if line_plan.hubbed and ctx["attempt"] < ctx["rounds"] * 0.6 and ctx.get("want", 0) <= 4:
             # Across the centre through two of its great stops, as most lines of the city run.
             hubs = [(self.id_of[h], w) for h, w in HUBS.items()
                     if self.id_of[h] not in blocked and (allowed is None or self.id_of[h] in allowed)]
@@ -916,7 +916,7 @@ class Builder:
                 yield from self.with_segment([via], n, blocked, rng, allowed=allowed,
                                              explore=ctx.get("explore", 1.0))
                 return
-        weights = self.termini_weights(spec, blocked)
+        weights = self.termini_weights(line_plan, blocked)
         if allowed is not None:
             weights = [(i, w) for i, w in weights if i in allowed]
         explore = ctx.get("explore", 1.0)
@@ -925,13 +925,13 @@ class Builder:
         yield from self.with_segment([a], n, blocked, rng, start=a, allowed=allowed)
 
     def search(self, r, rounds):
-        spec = self.specs[r]
+        line_plan = self.line_plans[r]
         ctx = self.context(r)
         best = None
         ctx["rounds"] = rounds
         for attempt in range(rounds):
             ctx["attempt"] = attempt
-            if best is None and attempt == rounds // 2 and spec.kind == "variant":
+            if best is None and attempt == rounds // 2 and line_plan.kind == "variant":
                 ctx["relaxed"] = True  # no variant of the base line fits: route it afresh
             tried = 0
             for path in self.candidates(r, ctx, self.rng):
@@ -950,33 +950,33 @@ class Builder:
         return best[1] if best else None
 
     def build_row(self, r):
-        spec = self.specs[r]
+        line_plan = self.line_plans[r]
         ctx = self.context(r)
         exact = (ctx["checkpoint"] is not None and ctx["checkpoint"][5]) or ctx["station"] == "place"
-        rounds = 400 if exact or spec.kind in ("line225", "loop") else 40
-        if spec.kind == "final" and r < LINE_COUNT:
+        rounds = 400 if exact or line_plan.kind in ("line225", "loop") else 40
+        if line_plan.kind == "final" and r < LINE_COUNT:
             # The last lines run over known stops only; if the planned length does not fit,
             # a near one does and the last line takes up the difference.
-            planned = spec.n
-            last = self.specs[LINE_COUNT]
+            planned = line_plan.n
+            last = self.line_plans[LINE_COUNT]
             for delta in (0, 1, -1, 2, -2, 3, -3, 4, -4, 6, -6, 8, -8):
                 n = planned + delta
                 rest = last.n - delta
                 if not (MIN_STOPS < n < MAX_STOPS and MIN_STOPS < rest < MAX_STOPS):
                     continue
-                spec.n = n
+                line_plan.n = n
                 path = self.search(r, 30)
                 if path is not None:
                     last.n = rest
                     return path
-            spec.n = planned
+            line_plan.n = planned
             path = None
         else:
             path = self.search(r, rounds)
         if path is None:
             ctx = self.context(r)
             raise BuildError("no route found for row %d (%s, %s, %d stops; %s, station %s)"
-                             % (r, spec.name, spec.kind, spec.n, ctx["classes"], ctx["station"]))
+                             % (r, line_plan.name, line_plan.kind, line_plan.n, ctx["classes"], ctx["station"]))
         return path
 
     def commit(self, r, path):
@@ -1013,17 +1013,17 @@ class Builder:
                 state[k] = {i: list(rs) for i, rs in v.items()}
             else:
                 state[k] = v.copy()
-        state["n"] = {r: s.n for r, s in self.specs.items()}
+        state["n"] = {r: s.n for r, s in self.line_plans.items()}
         return state
 
     def restore(self, state):
         for k in self.STATE:
             setattr(self, k, state[k])
         for r, n in state["n"].items():
-            self.specs[r].n = n
+            self.line_plans[r].n = n
 
     def one_row(self, r):
-        if self.specs[r].kind == "fixed":
+        if self.line_plans[r].kind == "fixed":
             return self.fixed_paths[r]
         try:
             return self.build_row(r)
@@ -1042,7 +1042,7 @@ class Builder:
         windows = {}
         for (R, k, _) in CHECKPOINTS:
             free = [rr for rr in range(1, (R if k is None else R - 1) + 1)
-                    if self.specs[rr].kind != "fixed"]
+                    if self.line_plans[rr].kind != "fixed"]
             windows[free[-3]] = free[-1]
         r = 1
         while r <= LINE_COUNT:

@@ -84,9 +84,9 @@ def lengthen_longest_row(city, namer, b):
     rows = {r: [b.names[i] for i in path] for r, path in b.rows.items()}
 
     def length(r):
-        return len(row_text(b.specs[r].name, rows[r]))
+        return len(row_text(b.line_plans[r].name, rows[r]))
 
-    free = [r for r in rows if b.specs[r].kind != "fixed"]
+    free = [r for r in rows if b.line_plans[r].kind != "fixed"]
     free.sort(key=lambda r: -length(r))
     for r in free[:6]:
         deficit = MAX_ROW - length(r)
@@ -153,7 +153,7 @@ def generate(seed=SEED):
     reroute.improve(city, b, REROUTE_ROUNDS, seed, log)
     connect.improve(city, b, CONNECT_GOAL, CONNECT_RENAMES, log)
     lengthen_longest_row(city, namer, b)
-    rows = [row_text(b.specs[r].name, [b.names[i] for i in b.rows[r]]) for r in range(1, 322)]
+    rows = [row_text(b.line_plans[r].name, [b.names[i] for i in b.rows[r]]) for r in range(1, 322)]
     seqs = [figures.split_row(r)[1] for r in rows]
     stations = figures.first_appearance(seqs, 318)
     everything = figures.first_appearance(seqs, 321)

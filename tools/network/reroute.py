@@ -188,7 +188,7 @@ class Rerouter:
             if self.first_row[name] == r and name not in met:
                 keep.add(k)
             met.add(name)
-        seg = self.b.specs[r].segment
+        seg = self.b.line_plans[r].segment
         if seg:
             for k, i in enumerate(path):
                 if self.names[i] in seg:
@@ -205,19 +205,19 @@ class Rerouter:
     def valid(self, r, old, new, taken):
         """Whether row r may run as new instead of old: what the builder asks of any row, and
         the same answers to the counted queries."""
-        spec = self.b.specs[r]
+        line_plan = self.b.line_plans[r]
         if len(new) != len(old) or len(set(new)) != len(new):
             return False
         names = [self.names[i] for i in new]
         if tuple(names) in taken:
             return False
-        if len(spec.name) + 1 + sum(len(x) + 1 for x in names) > MAX_ROW:
+        if len(line_plan.name) + 1 + sum(len(x) + 1 for x in names) > MAX_ROW:
             return False
         for text in buildermod.CLASS_TEXTS.values():
             if any(text in self.names[i] for i in old) != any(text in x for x in names):
                 return False
         follows = any(a == self.gd and c == self.sd for a, c in zip(new, new[1:]))
-        if follows != (spec.tag == "gangding"):
+        if follows != (line_plan.tag == "gangding"):
             return False
         pset = set(new)
         if self.tc in pset:
@@ -307,7 +307,7 @@ class Rerouter:
     def run(self, rounds, log):
         b = self.b
         rows = [r for r in range(1, buildermod.LINE_COUNT + 1)
-                if b.specs[r].kind not in KEEP_KINDS]
+                if b.line_plans[r].kind not in KEEP_KINDS]
         allowed = {r: self.usable(r) for r in rows}
         pc = PairCount(self.seqs(), self.stations)
         pairs = len(self.stations) * (len(self.stations) - 1)
