@@ -15,6 +15,7 @@
 #include "platform/com/late_binding.h"
 #include "platform/com/ole_color.h"
 #include "platform/forms/message_box.h"
+#include "platform/forms/qt_text.h"
 #include "platform/forms/twips.h"
 
 namespace kavento::headtitle {
@@ -130,7 +131,7 @@ HeadTitle::Title HeadTitle::makeTitle(const Title* model) {
     } else {
         t.width = kTitleWidth;
         t.height = kTitleHeight;
-        t.button->setText(QString::fromStdU16String(kFirstCaption));
+        t.button->setText(forms::toQString(kFirstCaption));
     }
     // Panels the host puts into the control lie above the titles, so that the open panel
     // covers the edges of the titles next to it.
@@ -186,15 +187,14 @@ HRESULT HeadTitle::AddTitle(std::u16string_view title) {
     titles_.push_back(makeTitle(&titles_[0]));
     Title& last = titles_.back();
     last.button->show();
-    last.button->setText(QString::fromStdU16String(std::u16string(title)));
+    last.button->setText(forms::toQString(title));
     return layoutTitles();
 }
 
 HRESULT HeadTitle::SetTitle(std::u16string_view title, std::int16_t index) {
     // Renaming never fails: a title that does not exist is simply not renamed.
     if (index >= 0 && static_cast<std::size_t>(index) < titles_.size())
-        titles_[static_cast<std::size_t>(index)].button->setText(
-            QString::fromStdU16String(std::u16string(title)));
+        titles_[static_cast<std::size_t>(index)].button->setText(forms::toQString(title));
     return S_OK;
 }
 
@@ -289,10 +289,6 @@ HRESULT textProperty(IDispatch* object, std::u16string_view name, std::u16string
     return v.toString(out);
 }
 
-std::string utf8(std::u16string_view text) {
-    return QString::fromStdU16String(std::u16string(text)).toStdString();
-}
-
 // Sets a property of a panel. A refusal keeps the host's status; its text names the panel.
 HRESULT setPanelProperty(IDispatch* panel, std::u16string_view property, const Variant& value,
                          bool byReference = false) {
@@ -302,10 +298,10 @@ HRESULT setPanelProperty(IDispatch* panel, std::u16string_view property, const V
         return hr;
     const std::string why = takeErrorText(hr);
     std::string text = "The HeadTitle could not set ";
-    text += utf8(property);
+    text += forms::toUtf8(property);
     text += " of its panel ";
     if (std::u16string name; SUCCEEDED(textProperty(panel, u"Name", name)))
-        text += utf8(name);
+        text += forms::toUtf8(name);
     text += ": ";
     text += why;
     return reportError(hr, std::move(text), kProgId);

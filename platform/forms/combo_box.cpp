@@ -7,25 +7,17 @@
 #include <QStringListModel>
 
 #include "platform/com/error_info.h"
+#include "platform/forms/qt_text.h"
 
 namespace kavento::forms {
 
 using namespace com;
 
-namespace {
-
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-} // namespace
-
 ComboBox::ComboBox(Form& form, std::u16string name, Control* container)
-    : Control(form, std::move(name), container, new QComboBox) {
+    : ListControl(form, std::move(name), container, new QComboBox) {
     QComboBox* box = comboBox();
     box->setEditable(true);
-    model_ = new QStringListModel(box);
-    box->setModel(model_);
+    box->setModel(model());
     // The program fills the list itself; Qt must neither complete nor add what is typed.
     box->setCompleter(nullptr);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -48,41 +40,9 @@ ComboBox::ComboBox(Form& form, std::u16string name, Control* container)
             onClick();
     });
 
-    addEnabledMembers();
-    addBackColorMembers();
-    addForeColorMembers();
-    addFontMembers();
-    addTabIndexMembers();
-    addProperty<std::u16string>(
-        u"Text", member::Text, [this] { return Variant(text()); },
-        [this](std::u16string v) {
-            setText(v);
-            return S_OK;
-        });
-    addReadOnlyProperty(u"ListCount", member::ListCount,
-                        [this] { return Variant(static_cast<std::int32_t>(itemCount())); });
-    members().add(DispatchMember::getter<std::int32_t>(u"List", member::List,
-                                                       [this](std::int32_t i, Variant& r) {
-                                                           if (i < 0 || i >= itemCount())
-                                                               return CTL_E_INVALIDPROPERTYVALUE;
-                                                           r = item(i);
-                                                           return S_OK;
-                                                       }));
-    addProperty<std::int32_t>(
-        u"ListIndex", member::ListIndex,
-        [this] { return Variant(static_cast<std::int32_t>(listIndex())); },
-        [this](std::int32_t v) { return setListIndex(v); });
-    members().add(DispatchMember::method<std::u16string>(u"AddItem", member::AddItem,
-                                                         [this](std::u16string v) {
-                                                             addItem(v);
-                                                             return S_OK;
-                                                         }));
-    members().add(DispatchMember::method<std::int32_t>(
-        u"RemoveItem", member::RemoveItem, [this](std::int32_t i) { return removeItem(i); }));
-    members().add(DispatchMember::method(u"Clear", member::Clear, [this] {
-        clear();
-        return S_OK;
-    }));
+    addStandardMembers();
+    addTextProperty(u"Text", member::Text, &ComboBox::text, &ComboBox::setText);
+    addListMembers();
     setBackColor(0x80000005u);
     setForeColor(0x80000008u);
 }
@@ -131,7 +91,7 @@ std::u16string ComboBox::text() const {
 void ComboBox::setText(std::u16string_view text) {
     if (!comboBox())
         return;
-    const QString q = qs(text);
+    const QString q = toQString(text);
     QLineEdit* edit = comboBox()->lineEdit();
     if (edit->text() == q)
         return;
@@ -139,57 +99,6 @@ void ComboBox::setText(std::u16string_view text) {
     edit->setText(q);
     if (onChange)
         onChange();
-}
-
-int ComboBox::itemCount() const {
-    return model_->rowCount();
-}
-
-std::u16string ComboBox::item(int index) const {
-    if (index < 0 || index >= itemCount())
-        return {};
-    return model_->index(index).data().toString().toStdU16String();
-}
-
-QStringList ComboBox::items() const {
-    return model_->stringList();
-}
-
-void ComboBox::addItem(std::u16string_view text) {
-    insertItem(itemCount(), text);
-}
-
-HRESULT ComboBox::insertItem(int index, std::u16string_view text) {
-    if (index < 0 || index > itemCount())
-        return CTL_E_INVALIDPROPERTYVALUE;
-    keepingEditText([&] {
-        model_->insertRows(index, 1);
-        model_->setData(model_->index(index), qs(text));
-    });
-    return S_OK;
-}
-
-HRESULT ComboBox::removeItem(int index) {
-    if (index < 0 || index >= itemCount())
-        return CTL_E_INVALIDPROPERTYVALUE;
-    keepingEditText([&] { model_->removeRows(index, 1); });
-    return S_OK;
-}
-
-void ComboBox::clear() {
-    setItems(QStringList());
-}
-
-void ComboBox::setItems(std::span<const std::u16string> items) {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(items.size()));
-    for (const std::u16string& s : items)
-        list.append(qs(s));
-    setItems(list);
-}
-
-void ComboBox::setItems(const QStringList& items) {
-    keepingEditText([&] { model_->setStringList(items); });
 }
 
 int ComboBox::listIndex() const {
@@ -206,11 +115,15 @@ HRESULT ComboBox::setListIndex(int index) {
     {
         const QSignalBlocker block(comboBox());
         comboBox()->setCurrentIndex(index);
-        comboBox()->lineEdit()->setText(model_->index(index).data().toString());
+        comboBox()->lineEdit()->setText(model()->index(index).data().toString());
     }
     if (onClick)
         onClick();
     return S_OK;
+}
+
+void ComboBox::changeEntries(const std::function<void()>& change) {
+    keepingEditText(change);
 }
 
 void ComboBox::applyBackColor(const QColor& color) {

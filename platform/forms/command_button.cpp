@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "platform/forms/qt_text.h"
+
 namespace kavento::forms {
 
 CommandButton::CommandButton(Form& form, std::u16string name, Control* container)
@@ -10,12 +12,8 @@ CommandButton::CommandButton(Form& form, std::u16string name, Control* container
     addBackColorMembers();
     addFontMembers();
     addTabIndexMembers();
-    addProperty<std::u16string>(
-        u"Caption", member::Caption, [this] { return com::Variant(caption()); },
-        [this](std::u16string v) {
-            setCaption(v);
-            return com::S_OK;
-        });
+    addTextProperty(u"Caption", member::Caption, &CommandButton::caption,
+                    &CommandButton::setCaption);
     QObject::connect(button(), &QPushButton::clicked, button(), [this] {
         if (onClick)
             onClick();
@@ -27,13 +25,11 @@ QPushButton* CommandButton::button() const {
 }
 
 std::u16string CommandButton::caption() const {
-    return button() ? button()->text().toStdU16String() : std::u16string();
+    return widgetText(button());
 }
 
 void CommandButton::setCaption(std::u16string_view caption) {
-    if (button())
-        button()->setText(
-            QString::fromUtf16(caption.data(), static_cast<qsizetype>(caption.size())));
+    setWidgetText(button(), caption);
 }
 
 void CommandButton::click() {

@@ -5,6 +5,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/error_info.h"
 #include "platform/forms/form.h"
+#include "platform/forms/qt_text.h"
 #include "platform/registry/registry.h"
 
 namespace kavento::forms {
@@ -12,10 +13,6 @@ namespace kavento::forms {
 using namespace com;
 
 namespace {
-
-std::string utf8(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())).toStdString();
-}
 
 // The class as the user knows it: its ProgID when it has one, and its identifier.
 std::string className(const Guid& clsid) {
@@ -81,7 +78,7 @@ private:
 ComponentHost* ComponentHost::create(Form& form, std::u16string name, const Guid& clsid,
                                      ComponentError* error, Control* container, IPropertyBag* bag) {
     form.checkNewControl(name, container);
-    const std::string who = utf8(name);
+    const std::string who = toUtf8(name);
     const auto fail = [&](HRESULT hr, const std::string& why) -> ComponentHost* {
         if (error)
             *error = {hr, "The control " + who + " (class " + className(clsid) +

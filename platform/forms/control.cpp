@@ -10,6 +10,7 @@
 #include "platform/com/late_binding.h"
 #include "platform/com/ole_color.h"
 #include "platform/forms/form.h"
+#include "platform/forms/qt_text.h"
 #include "platform/forms/twips.h"
 
 namespace kavento::forms {
@@ -40,15 +41,11 @@ std::int16_t shiftBits(Qt::KeyboardModifiers modifiers) {
     return bits;
 }
 
-std::string utf8(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())).toStdString();
-}
-
 HRESULT invalidValue(const Control& c, const char* property) {
     return reportError(CTL_E_INVALIDPROPERTYVALUE,
                        "Invalid value for the property " + std::string(property) + " of " +
-                           utf8(c.name()) + ".",
-                       utf8(c.name()));
+                           toUtf8(c.name()) + ".",
+                       toUtf8(c.name()));
 }
 
 // The object of a control's Font property: reads and changes the font of that control for as
@@ -203,16 +200,16 @@ Control::Control(Form& form, std::u16string name, Control* container, QWidget* w
                 return DISP_E_TYPEMISMATCH;
             if (!target)
                 return reportError(CTL_E_OBJECTREQUIRED,
-                                   "The container of " + utf8(name_) + " cannot be Nothing.",
-                                   utf8(name_));
+                                   "The container of " + toUtf8(name_) + " cannot be Nothing.",
+                                   toUtf8(name_));
             const FormsTarget found = formsTargetOf(target.get());
             if (found.form && found.form == &form_)
                 return setContainer(nullptr);
             if (!found.control)
                 return reportError(CTL_E_INVALIDPROPERTYVALUE,
-                                   "The new container of " + utf8(name_) +
+                                   "The new container of " + toUtf8(name_) +
                                        " is not a control of its form.",
-                                   utf8(name_));
+                                   toUtf8(name_));
             return setContainer(found.control);
         }));
 }
@@ -305,13 +302,13 @@ HRESULT Control::setContainer(Control* target) {
             why = " cannot contain other controls.";
         for (Control* c = target; why.empty() && c; c = c->container()) {
             if (c == this)
-                why = " is " + utf8(name_) + " itself or lies inside it.";
+                why = " is " + toUtf8(name_) + " itself or lies inside it.";
         }
         if (!why.empty())
             return reportError(CTL_E_INVALIDPROPERTYVALUE,
-                               "Cannot move " + utf8(name_) + " into " + utf8(target->name()) +
-                                   ": " + utf8(target->name()) + why,
-                               utf8(name_));
+                               "Cannot move " + toUtf8(name_) + " into " + toUtf8(target->name()) +
+                                   ": " + toUtf8(target->name()) + why,
+                               toUtf8(name_));
     }
     Control* old = container_;
     container_ = target;
@@ -415,6 +412,14 @@ void Control::setFocus() {
 
 ComPtr<IDispatch> Control::dispatch() const {
     return ComPtr<IDispatch>(dispatch_);
+}
+
+void Control::addStandardMembers() {
+    addEnabledMembers();
+    addBackColorMembers();
+    addForeColorMembers();
+    addFontMembers();
+    addTabIndexMembers();
 }
 
 void Control::addEnabledMembers() {

@@ -134,7 +134,10 @@ protected:
     Control(Form& form, std::u16string name, Control* container, QWidget* widget);
 
     ControlDispatch& members() { return *dispatch_; }
-    // Late-bound members most kinds offer; each kind adds what it has.
+    // Late-bound members most kinds offer; each kind adds what it has. The standard ones,
+    // Enabled, BackColor, ForeColor, Font and TabIndex (with SetFocus), are what every kind the
+    // user reads or works with has.
+    void addStandardMembers();
     void addEnabledMembers();
     void addBackColorMembers();
     void addForeColorMembers();
@@ -158,6 +161,18 @@ protected:
                 r = get();
                 return com::S_OK;
             }));
+    }
+    // A text property kept by the kind's own getter and setter; setting it never fails.
+    template <typename Kind>
+    void addTextProperty(std::u16string name, com::DispId id, std::u16string (Kind::*get)() const,
+                         void (Kind::*set)(std::u16string_view)) {
+        Kind* self = static_cast<Kind*>(this);
+        addProperty<std::u16string>(
+            std::move(name), id, [self, get] { return com::Variant((self->*get)()); },
+            [self, set](std::u16string v) {
+                (self->*set)(v);
+                return com::S_OK;
+            });
     }
 
     // How the kind shows its colours and picture; the defaults colour the widget's window

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include "platform/forms/qt_text.h"
 #include "platform/forms/twips.h"
 
 namespace kavento::forms {
@@ -18,10 +19,6 @@ namespace kavento::forms {
 using namespace com;
 
 namespace {
-
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 bool offscreen() {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
@@ -89,11 +86,11 @@ std::u16string Menu::caption() const {
 
 MenuItem& Menu::addItem(std::u16string name, std::u16string_view caption,
                         const QKeySequence& shortcut) {
-    QAction* action = menu_->addAction(qs(caption));
-    action->setObjectName(qs(name));
+    QAction* action = menu_->addAction(toQString(caption));
+    action->setObjectName(toQString(name));
     action->setShortcut(shortcut);
     // Captions carry no access-key markers; an "&" is shown as it is.
-    action->setText(qs(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    action->setText(toQString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
     items_.push_back(std::unique_ptr<MenuItem>(new MenuItem(std::move(name), action)));
     MenuItem* item = items_.back().get();
     QObject::connect(action, &QAction::triggered, action, [item] {
@@ -116,7 +113,7 @@ MenuItem* Menu::item(std::u16string_view name) const {
 Form::Form(std::u16string name)
     : name_(std::move(name))
     , window_(std::make_unique<FormWindow>(*this)) {
-    window_->setObjectName(qs(name_));
+    window_->setObjectName(toQString(name_));
     client_ = new QWidget(window_.get());
     client_->setObjectName(QStringLiteral("client"));
     client_->setAutoFillBackground(true);
@@ -180,7 +177,7 @@ std::u16string Form::caption() const {
 }
 
 void Form::setCaption(std::u16string_view caption) {
-    window_->setWindowTitle(qs(caption));
+    window_->setWindowTitle(toQString(caption));
 }
 
 void Form::checkNewControl(std::u16string_view name, Control* container) const {
@@ -188,11 +185,11 @@ void Form::checkNewControl(std::u16string_view name, Control* container) const {
         throw std::invalid_argument("a control needs a name");
     if (control(name))
         throw std::invalid_argument("the form already has a control named " +
-                                    qs(name).toStdString());
+                                    toQString(name).toStdString());
     if (container &&
         (&container->form() != this || !container->isContainer() || !container->clientWidget()))
-        throw std::invalid_argument(qs(container->name()).toStdString() +
-                                    " cannot hold the control " + qs(name).toStdString());
+        throw std::invalid_argument(toQString(container->name()).toStdString() +
+                                    " cannot hold the control " + toQString(name).toStdString());
 }
 
 void Form::adopt(std::unique_ptr<Control> control) {
@@ -295,8 +292,9 @@ Menu& Form::addMenu(std::u16string name, std::u16string_view caption) {
         const int w = window_->width();
         window_->resize(w, window_->height() + menuBarHeight(w));
     }
-    QMenu* qmenu = menuBar_->addMenu(qs(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
-    qmenu->setObjectName(qs(name));
+    QMenu* qmenu =
+        menuBar_->addMenu(toQString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    qmenu->setObjectName(toQString(name));
     menus_.push_back(std::unique_ptr<Menu>(new Menu(std::move(name), qmenu)));
     layoutWindow();
     return *menus_.back();

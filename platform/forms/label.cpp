@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "platform/forms/qt_text.h"
+
 namespace kavento::forms {
 
 Label::Label(Form& form, std::u16string name, Control* container)
@@ -9,17 +11,8 @@ Label::Label(Form& form, std::u16string name, Control* container)
     label()->setTextFormat(Qt::PlainText);
     label()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label()->setWordWrap(true);
-    addEnabledMembers();
-    addBackColorMembers();
-    addForeColorMembers();
-    addFontMembers();
-    addTabIndexMembers();
-    addProperty<std::u16string>(
-        u"Caption", member::Caption, [this] { return com::Variant(caption()); },
-        [this](std::u16string v) {
-            setCaption(v);
-            return com::S_OK;
-        });
+    addStandardMembers();
+    addTextProperty(u"Caption", member::Caption, &Label::caption, &Label::setCaption);
     setBackColor(backColor());
     setForeColor(foreColor());
 }
@@ -29,13 +22,11 @@ QLabel* Label::label() const {
 }
 
 std::u16string Label::caption() const {
-    return label() ? label()->text().toStdU16String() : std::u16string();
+    return widgetText(label());
 }
 
 void Label::setCaption(std::u16string_view caption) {
-    if (label())
-        label()->setText(
-            QString::fromUtf16(caption.data(), static_cast<qsizetype>(caption.size())));
+    setWidgetText(label(), caption);
 }
 
 } // namespace kavento::forms

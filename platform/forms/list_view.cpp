@@ -5,6 +5,7 @@
 #include <QTreeView>
 
 #include "platform/forms/image_list.h"
+#include "platform/forms/qt_text.h"
 #include "platform/forms/twips.h"
 
 namespace kavento::forms {
@@ -12,10 +13,6 @@ namespace kavento::forms {
 using namespace com;
 
 namespace {
-
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A left press and release inside the list's viewport is a click of the list.
 class ClickFilter final : public QObject {
@@ -63,7 +60,7 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     if (column == 0) {
         if (role == Qt::DisplayRole)
-            return qs(r.text);
+            return toQString(r.text);
         if (role == Qt::DecorationRole && smallIcons_ && r.smallIcon > 0) {
             const QIcon icon = smallIcons_->icon(r.smallIcon);
             return icon.isNull() ? QVariant() : QVariant(icon);
@@ -74,9 +71,9 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const {
     if (sub >= r.subItems.size())
         return {};
     if (role == Qt::DisplayRole)
-        return qs(r.subItems[sub].text);
+        return toQString(r.subItems[sub].text);
     if (role == Qt::ToolTipRole && !r.subItems[sub].toolTip.empty())
-        return qs(r.subItems[sub].toolTip);
+        return toQString(r.subItems[sub].toolTip);
     return {};
 }
 
@@ -121,17 +118,9 @@ ListView::ListView(Form& form, std::u16string name, Control* container)
                      });
     v->viewport()->installEventFilter(new ClickFilter(v, [this] { viewportClicked(); }));
 
-    addEnabledMembers();
-    addBackColorMembers();
-    addForeColorMembers();
-    addFontMembers();
-    addTabIndexMembers();
-    addProperty<std::u16string>(
-        u"ToolTipText", member::ToolTipText, [this] { return Variant(toolTipText()); },
-        [this](std::u16string v) {
-            setToolTipText(v);
-            return S_OK;
-        });
+    addStandardMembers();
+    addTextProperty(u"ToolTipText", member::ToolTipText, &ListView::toolTipText,
+                    &ListView::setToolTipText);
     addReadOnlyProperty(u"ListCount", member::ListCount,
                         [this] { return Variant(static_cast<std::int32_t>(rowCount())); });
     setBackColor(0x80000005u);
@@ -165,7 +154,7 @@ void ListView::clearColumns() {
 int ListView::addColumn(std::u16string_view text, float widthTwips) {
     const int column = columnCount();
     model_->beginInsertColumns({}, column, column);
-    model_->columns_.push_back({qs(text), widthTwips > 0 ? widthTwips : 0});
+    model_->columns_.push_back({toQString(text), widthTwips > 0 ? widthTwips : 0});
     model_->endInsertColumns();
     applyColumnWidths();
     return column;
@@ -318,7 +307,7 @@ std::u16string ListView::toolTipText() const {
 }
 
 void ListView::setToolTipText(std::u16string_view text) {
-    view()->setToolTip(qs(text));
+    view()->setToolTip(toQString(text));
 }
 
 void ListView::applyBackColor(const QColor& color) {

@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include "platform/forms/qt_text.h"
+
 namespace kavento::forms {
 
 namespace {
@@ -12,10 +14,6 @@ std::mutex hookMutex;
 MessageBoxHook& currentHook() {
     static MessageBoxHook hook;
     return hook;
-}
-
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
@@ -37,7 +35,8 @@ void messageBox(std::u16string_view text, std::u16string_view caption, QWidget* 
         hook(text, caption);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, qs(caption), qs(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, toQString(caption), toQString(text), QMessageBox::Ok,
+                    parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

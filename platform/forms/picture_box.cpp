@@ -43,12 +43,8 @@ PictureBox::PictureBox(Form& form, std::u16string name, Control* container)
     : Control(form, std::move(name), container, new QFrame) {
     canvas_ = new Canvas(widget());
     setBorderStyle(1);
-    addEnabledMembers();
-    addBackColorMembers();
-    addForeColorMembers();
+    addStandardMembers();
     addPictureMembers();
-    addFontMembers();
-    addTabIndexMembers();
     members().add(
         com::DispatchMember::getter(u"ScaleWidth", member::ScaleWidth, [this](com::Variant& r) {
             r = scaleWidth();

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "platform/forms/form.h"
+#include "platform/forms/qt_text.h"
 
 namespace kavento::forms {
 
@@ -47,21 +48,21 @@ int StatusBar::addPanel(std::u16string_view text) {
     auto* panel = new QLabel(widget());
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setTextFormat(Qt::PlainText);
-    panel->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    panel->setText(toQString(text));
     widget()->layout()->addWidget(panel);
     return panelCount();
 }
 
 std::u16string StatusBar::panelText(int index) const {
     const QLabel* panel = widget() ? panelAt(widget(), index) : nullptr;
-    return panel ? panel->text().toStdU16String() : std::u16string();
+    return widgetText(panel);
 }
 
 HRESULT StatusBar::setPanelText(int index, std::u16string_view text) {
     QLabel* panel = widget() ? panelAt(widget(), index) : nullptr;
     if (!panel)
         return CTL_E_INVALIDPROPERTYVALUE;
-    panel->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    panel->setText(toQString(text));
     return S_OK;
 }
 

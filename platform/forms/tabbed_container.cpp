@@ -4,6 +4,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+#include "platform/forms/qt_text.h"
 #include "platform/forms/twips.h"
 
 namespace kavento::forms {
@@ -11,10 +12,6 @@ namespace kavento::forms {
 using namespace com;
 
 namespace {
-
-QString qs(std::u16string_view s) {
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // The area under the tabs, drawn as a tab page's frame.
 class TabArea final : public QWidget {
@@ -47,11 +44,7 @@ TabbedContainer::TabbedContainer(Form& form, std::u16string name, Control* conta
     QObject::connect(tabBar_, &QTabBar::currentChanged, tabBar_,
                      [this](int tab) { tabChanged(tab); });
 
-    addEnabledMembers();
-    addBackColorMembers();
-    addForeColorMembers();
-    addFontMembers();
-    addTabIndexMembers();
+    addStandardMembers();
     addProperty<std::int16_t>(
         u"Tab", member::Tab, [this] { return Variant(static_cast<std::int16_t>(currentTab())); },
         [this](std::int16_t v) { return setCurrentTab(v); });
@@ -80,7 +73,7 @@ int TabbedContainer::tabCount() const {
 }
 
 int TabbedContainer::addTab(std::u16string_view caption) {
-    return tabBar_->addTab(qs(caption));
+    return tabBar_->addTab(toQString(caption));
 }
 
 std::u16string TabbedContainer::tabCaption(int tab) const {
@@ -92,7 +85,7 @@ std::u16string TabbedContainer::tabCaption(int tab) const {
 HRESULT TabbedContainer::setTabCaption(int tab, std::u16string_view caption) {
     if (tab < 0 || tab >= tabCount())
         return CTL_E_INVALIDPROPERTYVALUE;
-    tabBar_->setTabText(tab, qs(caption));
+    tabBar_->setTabText(tab, toQString(caption));
     return S_OK;
 }
 

@@ -2,21 +2,14 @@
 
 #include <QLineEdit>
 
+#include "platform/forms/qt_text.h"
+
 namespace kavento::forms {
 
 TextBox::TextBox(Form& form, std::u16string name, Control* container)
     : Control(form, std::move(name), container, new QLineEdit) {
-    addEnabledMembers();
-    addBackColorMembers();
-    addForeColorMembers();
-    addFontMembers();
-    addTabIndexMembers();
-    addProperty<std::u16string>(
-        u"Text", member::Text, [this] { return com::Variant(text()); },
-        [this](std::u16string v) {
-            setText(v);
-            return com::S_OK;
-        });
+    addStandardMembers();
+    addTextProperty(u"Text", member::Text, &TextBox::text, &TextBox::setText);
     QObject::connect(lineEdit(), &QLineEdit::textChanged, lineEdit(), [this] {
         if (onChange)
             onChange();
@@ -30,12 +23,11 @@ QLineEdit* TextBox::lineEdit() const {
 }
 
 std::u16string TextBox::text() const {
-    return lineEdit() ? lineEdit()->text().toStdU16String() : std::u16string();
+    return widgetText(lineEdit());
 }
 
 void TextBox::setText(std::u16string_view text) {
-    if (lineEdit())
-        lineEdit()->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    setWidgetText(lineEdit(), text);
 }
 
 void TextBox::applyBackColor(const QColor& color) {
