@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -15,6 +13,7 @@
 #include "platform/com/late_binding.h"
 #include "platform/com/ole_color.h"
 #include "platform/forms/message_box.h"
+#include "platform/forms/picture_surface.h"
 #include "platform/forms/qt_text.h"
 #include "platform/forms/twips.h"
 
@@ -44,37 +43,9 @@ void reportClickFailure(HRESULT hr, QWidget* parent) {
 
 } // namespace
 
-// The control's own widget: its background colour, and its background picture drawn at the
-// top-left corner at its natural size.
-class Surface final : public QWidget {
-public:
-    Surface() { setAutoFillBackground(true); }
-
-    void setBackground(const QColor& color) {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, color);
-        setPalette(p);
-    }
-    void setImage(QImage image) {
-        image_ = std::move(image);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (image_.isNull())
-            return;
-        QPainter painter(this);
-        painter.drawImage(0, 0, image_);
-    }
-
-private:
-    QImage image_;
-};
-
 HeadTitle::HeadTitle(ServerModule& module)
     : lock_(module)
-    , surface_(new Surface)
+    , surface_(new forms::PictureSurface)
     , backColor_(kDefaultBackColor)
     , width_(kDefaultWidth)
     , height_(kDefaultHeight) {

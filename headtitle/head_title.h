@@ -14,9 +14,11 @@
 
 class QPushButton;
 
-namespace kavento::headtitle {
+namespace kavento::forms {
+class PictureSurface;
+}
 
-class Surface;
+namespace kavento::headtitle {
 
 // The tab header: a column of title buttons on a surface that holds its host's panels. A click
 // on a title, and every layout pass, opens that title's panel between the titles (selectTitle).
@@ -68,7 +70,7 @@ private:
     void titleClicked(std::int16_t k);
 
     com::ServerLock lock_;
-    QPointer<Surface> surface_;
+    QPointer<forms::PictureSurface> surface_;
     std::vector<Title> titles_;
     com::ComPtr<com::IControlSite> site_;
     com::ComPtr<com::IPicture> storedPicture_;

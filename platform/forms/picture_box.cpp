@@ -1,47 +1,19 @@
 #include "platform/forms/picture_box.h"
 
 #include <QFrame>
-#include <QPainter>
 
 #include "platform/com/ole_color.h"
+#include "platform/forms/picture_surface.h"
 #include "platform/forms/twips.h"
 
 namespace kavento::forms {
 
-namespace {
-
-// The inside of a picture box: where its picture is drawn and its controls live.
-class Canvas final : public QWidget {
-public:
-    explicit Canvas(QWidget* parent)
-        : QWidget(parent) {
-        setAutoFillBackground(true);
-        // Qt drops hover moves at a widget that does not track them; the picture box's own
-        // mouse events must still hear of them.
-        setMouseTracking(true);
-    }
-    void setImage(QImage image) {
-        image_ = std::move(image);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (image_.isNull())
-            return;
-        QPainter p(this);
-        p.drawImage(QPoint(0, 0), image_);
-    }
-
-private:
-    QImage image_;
-};
-
-} // namespace
-
 PictureBox::PictureBox(Form& form, std::u16string name, Control* container)
     : Control(form, std::move(name), container, new QFrame) {
-    canvas_ = new Canvas(widget());
+    canvas_ = new PictureSurface(widget());
+    // Qt drops hover moves at a widget that does not track them; the picture box's own mouse
+    // events must still hear of them.
+    canvas_->setMouseTracking(true);
     setBorderStyle(1);
     addStandardMembers();
     addPictureMembers();
@@ -80,13 +52,11 @@ float PictureBox::scaleHeight() const {
 
 void PictureBox::applyBackColor(const QColor& color) {
     Control::applyBackColor(color);
-    QPalette p = canvas_->palette();
-    p.setColor(QPalette::Window, color);
-    canvas_->setPalette(p);
+    canvas_->setBackground(color);
 }
 
 void PictureBox::applyPicture() {
-    static_cast<Canvas*>(canvas_)->setImage(picture() ? picture()->image() : QImage());
+    canvas_->setImage(picture() ? picture()->image() : QImage());
 }
 
 void PictureBox::geometryApplied() {

@@ -4,6 +4,8 @@
 
 namespace kavento::forms {
 
+class PictureSurface;
+
 // A picture box: a container with a background colour and a picture drawn at its natural
 // size from the top-left corner of the inside of its border.
 class PictureBox : public Control {
@@ -28,7 +30,7 @@ protected:
     void geometryApplied() override;
 
 private:
-    QWidget* canvas_ = nullptr;
+    PictureSurface* canvas_ = nullptr;
     int borderStyle_ = 1;
 };
 
