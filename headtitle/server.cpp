@@ -126,14 +126,8 @@ HRESULT removeEntries() {
 } // namespace
 
 extern "C" HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != ht::kClassId)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    const auto factory = makeObject<ClassFactory>(
-        module, [] { return makeObject<ht::HeadTitle>(module).as<IUnknown>(); });
-    return factory->QueryInterface(iid, object);
+    return serveClassObject(clsid, iid, object, ht::kClassId, module,
+                            [] { return makeObject<ht::HeadTitle>(module).as<IUnknown>(); });
 }
 
 extern "C" HRESULT DllCanUnloadNow() {

@@ -140,4 +140,18 @@ private:
     Creator create_;
 };
 
+// What DllGetClassObject does in a server of one class, `served`: hands out a class factory
+// whose objects come from `create`.
+inline HRESULT serveClassObject(const Guid& clsid, const Guid& iid, void** object,
+                                const Guid& served, ServerModule& module,
+                                ClassFactory::Creator create) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (clsid != served)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    const auto factory = makeObject<ClassFactory>(module, std::move(create));
+    return factory->QueryInterface(iid, object);
+}
+
 } // namespace kavento::com

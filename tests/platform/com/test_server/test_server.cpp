@@ -45,14 +45,8 @@ ServerClass registration() {
 } // namespace
 
 extern "C" HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != test::kTestClassId)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    const auto factory =
-        makeObject<ClassFactory>(module, [] { return makeObject<Counter>().as<IUnknown>(); });
-    return factory->QueryInterface(iid, object);
+    return serveClassObject(clsid, iid, object, test::kTestClassId, module,
+                            [] { return makeObject<Counter>().as<IUnknown>(); });
 }
 
 extern "C" HRESULT DllCanUnloadNow() {

@@ -154,14 +154,8 @@ ServerClass registration() {
 } // namespace
 
 extern "C" HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != kTestControlId)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    const auto factory =
-        makeObject<ClassFactory>(module, [] { return makeObject<Panel>().as<IUnknown>(); });
-    return factory->QueryInterface(iid, object);
+    return serveClassObject(clsid, iid, object, kTestControlId, module,
+                            [] { return makeObject<Panel>().as<IUnknown>(); });
 }
 
 extern "C" HRESULT DllCanUnloadNow() {
