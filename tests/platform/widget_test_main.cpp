@@ -1,5 +1,5 @@
-// Widget tests need an application object; they run on the offscreen platform unless the
-// caller chose another.
+// The main of the platform tests that need an application object (com, forms): they run on
+// the offscreen platform unless the caller chose another.
 #include <gtest/gtest.h>
 
 #include <QApplication>
