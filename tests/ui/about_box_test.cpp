@@ -59,19 +59,12 @@ void letClosedBoxesGo() {
 
 } // namespace
 
-class AboutBoxTest : public QObject {
+class AboutBoxTest : public WindowTest {
     Q_OBJECT
-
-private:
-    std::unique_ptr<MainWindow> w;
-    const Form1Controls& c() const { return w->controls(); }
-    QWidget* top() const { return w->form().window(); }
 
 private slots:
     void init() {
-        shownMessages().clear();
-        w = openWindow();
-        QVERIFY(w);
+        QVERIFY(openTheWindow());
         w->setAboutBoxOpener(makeAboutBoxOpener());
         QVERIFY(shownAboutBoxes().isEmpty());
     }

@@ -242,15 +242,12 @@ pid_t serverProcess(const std::string& folder, std::string_view service) {
 
 } // namespace
 
-class LinkLabelTest : public QObject {
+class LinkLabelTest : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> w;
     std::unique_ptr<QTemporaryDir> dir;
     QByteArray oldPath;
-    const Form1Controls& c() const { return w->controls(); }
-    QWidget* top() const { return w->form().window(); }
     std::string ddeFolder() const { return dir->filePath(QStringLiteral("dde")).toStdString(); }
     QString startRecord() const { return dir->filePath(QStringLiteral("started")); }
     // A browser program that only writes down that it was started, and with what.
@@ -278,10 +275,8 @@ private:
 
 private slots:
     void init() {
-        shownMessages().clear();
         testRegistry().use({});
-        w = openWindow();
-        QVERIFY(w);
+        QVERIFY(openTheWindow());
         // The launcher's own registry file and DDE folder: nothing here touches the real ones.
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                               QStringLiteral("/kavento-link-XXXXXX"));

@@ -113,20 +113,11 @@ void takeNoMessages() {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<MainWindow> w;
-    const Form1Controls& c() const { return w->controls(); }
-    QWidget* top() const { return w->form().window(); }
-
 private slots:
-    void init() {
-        shownMessages().clear();
-        w = openWindow();
-        QVERIFY(w);
-    }
+    void init() { QVERIFY(openTheWindow()); }
     void cleanup() {
         w.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

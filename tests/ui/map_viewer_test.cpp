@@ -27,12 +27,10 @@ constexpr float kDesignFrameHeight = 4455;
 
 } // namespace
 
-class MapViewerTest : public QObject {
+class MapViewerTest : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> w;
-    const Form1Controls& c() const { return w->controls(); }
     QWindow* window() const { return w->form().window()->windowHandle(); }
 
     // Gives the frame a size and places the map by the bars, as a resize of the window does.
@@ -63,9 +61,7 @@ private:
 
 private slots:
     void init() {
-        shownMessages().clear();
-        w = openWindow();
-        QVERIFY(w);
+        QVERIFY(openTheWindow());
         c().SSTab1->setCurrentTab(kMapTab);
         QCOMPARE(c().PicMap->left(), 0.0f);
         QCOMPARE(c().PicMap->top(), 360.0f);

@@ -50,13 +50,10 @@ QString takeOneMessage() {
 
 } // namespace
 
-class QueriesTest : public QObject {
+class QueriesTest : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> w;
-    const Form1Controls& c() const { return w->controls(); }
-
     forms::ComboBox& box(const QString& name) {
         return *w->form().control<forms::ComboBox>(name.toStdU16String());
     }
@@ -79,9 +76,7 @@ private:
 
 private slots:
     void init() {
-        shownMessages().clear();
-        w = openWindow();
-        QVERIFY(w);
+        QVERIFY(openTheWindow());
         QVERIFY(QTest::qWaitForWindowActive(w->form().window()));
     }
     void cleanup() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,21 @@ int runProgram(const QString& program, const QStringList& arguments, QString* ou
 
 // Makes, loads and shows the main window as the program does, and waits until it is exposed.
 std::unique_ptr<MainWindow> openWindow();
+
+// The base of the window's test classes: the main window their test functions work on.
+class WindowTest : public QObject {
+protected:
+    // Opens the window afresh, with no message left from before; false when it cannot be made.
+    bool openTheWindow() {
+        shownMessages().clear();
+        w = openWindow();
+        return w != nullptr;
+    }
+    const Form1Controls& c() const { return w->controls(); }
+    QWidget* top() const { return w->form().window(); }
+
+    std::unique_ptr<MainWindow> w;
+};
 
 // What the user sees and does.
 QString qs(std::u16string_view text);
