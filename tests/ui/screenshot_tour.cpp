@@ -52,10 +52,8 @@ void openTitle(ui::MainWindow& w, const QString& caption) {
     }
 }
 
-bool save(ui::MainWindow& w, const QDir& dir, const char* name) {
-    settle();
-    // The window with its frame, as the screen shows it.
-    QWidget* top = w.form().window();
+// A picture of a window with its frame, as the screen shows it.
+bool saveWindow(QWidget* top, const QDir& dir, const char* name) {
     const QRect frame = top->frameGeometry();
     const QPixmap shot =
         top->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
@@ -68,22 +66,17 @@ bool save(ui::MainWindow& w, const QDir& dir, const char* name) {
     return true;
 }
 
+bool save(ui::MainWindow& w, const QDir& dir, const char* name) {
+    settle();
+    return saveWindow(w.form().window(), dir, name);
+}
+
 // A top-level window other than the main one, found by its caption.
 bool saveTopWindow(const QString& caption, const QDir& dir, const char* name) {
     settle();
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->windowTitle() == caption) {
-            const QRect frame = top->frameGeometry();
-            const QPixmap shot =
-                top->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-            const QString path = dir.filePath(QString::fromLatin1(name));
-            if (!shot.save(path)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-                return false;
-            }
-            std::printf("%s\n", qPrintable(path));
-            return true;
-        }
+        if (top->isVisible() && top->windowTitle() == caption)
+            return saveWindow(top, dir, name);
     }
     std::fprintf(stderr, "no window \"%s\" to take a picture of\n", qPrintable(caption));
     return false;
