@@ -4,6 +4,7 @@
 
 #include "data/builtin_network.h"
 #include "data/route_table.h"
+#include "tests/data/loaded_network.h"
 
 #include <gtest/gtest.h>
 
@@ -108,18 +109,9 @@ bool contains(std::u16string_view haystack, std::u16string_view needle) {
     return haystack.find(needle) != std::u16string_view::npos;
 }
 
-class NetworkFigures : public ::testing::Test {
+class NetworkFigures : public test::LoadedNetwork {
 protected:
-    static void SetUpTestSuite() {
-        table_ = new RouteTable;
-        loadroutes(*table_);
-    }
-    static void TearDownTestSuite() {
-        delete table_;
-        table_ = nullptr;
-    }
-    static const RouteTable& t() { return *table_; }
-    static std::u16string_view seq(int i) { return table_->linestops[i]; }
+    static std::u16string_view seq(int i) { return table().linestops[i]; }
 
     // Lines 1..321 whose stop sequence contains the text.
     static std::vector<int> linesWith(std::u16string_view text) {
@@ -145,11 +137,7 @@ protected:
         }
         return order;
     }
-
-    static RouteTable* table_;
 };
-
-RouteTable* NetworkFigures::table_ = nullptr;
 
 struct Figure {
     const char* what;
@@ -233,7 +221,7 @@ TEST_F(NetworkFigures, CountsAndSizes) {
         {"names in the stop list", 1514,
          [] {
              long n = 0;
-             while (n < kStationSlots && !t().stationlist[n].empty()) {
+             while (n < kStationSlots && !table().stationlist[n].empty()) {
                  ++n;
              }
              return n;
@@ -241,7 +229,7 @@ TEST_F(NetworkFigures, CountsAndSizes) {
         {"stop-list names containing 天河", 16,
          [] {
              return static_cast<long>(
-                 std::count_if(t().stationlist.begin(), t().stationlist.end(),
+                 std::count_if(table().stationlist.begin(), table().stationlist.end(),
                                [](const std::u16string& s) { return contains(s, u"天河"); }));
          }},
         {"lines containing 天河", 92, [] { return countLines(u"天河"); }},
@@ -271,7 +259,7 @@ TEST_F(NetworkFigures, LineNamesInLoadOrder) {
     }
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kLineCount));
     for (int i = 1; i <= kLineCount; ++i) {
-        EXPECT_EQ(t().linename[i], expected[i - 1]) << "line " << i;
+        EXPECT_EQ(table().linename[i], expected[i - 1]) << "line " << i;
     }
 }
 
@@ -285,13 +273,13 @@ TEST_F(NetworkFigures, StopListIsComposedByFirstAppearance) {
     const auto order = firstAppearance(318);
     ASSERT_EQ(order.size(), static_cast<std::size_t>(kStationCount));
     for (int k = 0; k < kStationCount; ++k) {
-        ASSERT_EQ(t().stationlist[k], order[k]) << "stop-list index " << k;
+        ASSERT_EQ(table().stationlist[k], order[k]) << "stop-list index " << k;
     }
     const std::pair<int, std::u16string_view> fixed[] = {
         {0, u"芳村花园小区总站"},        {19, u"东山总站"},  {120, u"广州火车站总站"}, {381, u"夜"},
         {1370, u"广州火车站总站\u3000"}, {1513, u"新市总站"}};
     for (const auto& [k, name] : fixed) {
-        EXPECT_EQ(t().stationlist[k], name) << "stop-list index " << k;
+        EXPECT_EQ(table().stationlist[k], name) << "stop-list index " << k;
     }
     // 新市总站 is the last name row 318 brings; rows 319 to 321 bring only these three.
     const auto before318 = firstAppearance(317);
@@ -334,7 +322,7 @@ TEST_F(NetworkFigures, CharactersOfNames) {
     EXPECT_TRUE(contains(seq(86), u"筲箕窝（广州师专.金钥匙学校）"));
     EXPECT_TRUE(seq(288).ends_with(u"广州火车站总站\u3000>"));
     for (int i = 1; i <= kLineCount; ++i) {
-        for (const char16_t c : t().linename[i]) {
+        for (const char16_t c : table().linename[i]) {
             ASSERT_TRUE((c >= u'0' && c <= u'9') || isIdeograph(c) || c == u'A' || c == u'B')
                 << "line " << i;
         }
@@ -347,11 +335,11 @@ TEST_F(NetworkFigures, LoopsAndRepeatedStops) {
         EXPECT_EQ(stops.front(), stops.back()) << "loop line " << loop;
     }
     const auto line524 = stopsOf(seq(268));
-    EXPECT_EQ(t().linename[268], u"524");
+    EXPECT_EQ(table().linename[268], u"524");
     EXPECT_EQ(line524.front(), u"龙归永兴村总站");
     EXPECT_EQ(line524[1], u"荷塘北");
     EXPECT_EQ(line524[line524.size() - 2], u"龙归路口");
-    EXPECT_EQ(t().linename[296], u"804");
+    EXPECT_EQ(table().linename[296], u"804");
     // Apart from the loop lines, 804 and 59 (which lists 保利花园（南石头） twice), no line
     // visits a stop twice; the loops other than 131 only come back to their first stop.
     std::vector<int> repeating;
@@ -378,7 +366,7 @@ TEST_F(NetworkFigures, LoopsAndRepeatedStops) {
 TEST_F(NetworkFigures, StopsThroughGangdingToShidaJida) {
     std::set<std::u16string_view> names;
     for (const int i : linesWith(u"岗顶>师大暨大")) {
-        names.insert(t().linename[i]);
+        names.insert(table().linename[i]);
     }
     EXPECT_TRUE(names.contains(u"18"));
     EXPECT_TRUE(names.contains(u"33"));
@@ -415,11 +403,11 @@ std::vector<std::u16string_view> neighbours(const RouteTable& t, const std::vect
 
 TEST_F(NetworkFigures, NeighboursOfTianheNorthRoad) {
     const auto lines = linesWith(u"天河北路");
-    EXPECT_EQ(neighbours(t(), lines, u"天河北路"),
+    EXPECT_EQ(neighbours(table(), lines, u"天河北路"),
               (std::vector<std::u16string_view>{u"天寿路", u"林和中路", u"天河东路",
                                                 u"体育中心东门", u"时代广场", u"天润路",
                                                 u"天河路口", u"龙口西", u"林和西路"}));
-    EXPECT_TRUE(neighbours(t(), lines, u"天河北").empty());
+    EXPECT_TRUE(neighbours(table(), lines, u"天河北").empty());
     const auto names = firstAppearance(kLineCount);
     EXPECT_NE(std::find(names.begin(), names.end(), u"天河北公交总站"), names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), u"天河北"), names.end());
@@ -475,7 +463,7 @@ TEST_F(NetworkFigures, TransferFromNanfangDashaToTianhecheng) {
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(record, std::make_tuple(13, 1, 225, std::u16string_view(u"爱群大厦")));
-    EXPECT_EQ(t().linename[225], u"277");
+    EXPECT_EQ(table().linename[225], u"277");
     EXPECT_EQ(lastPosition(seq(1), start), 10);
     EXPECT_EQ(lastPosition(seq(1), u"爱群大厦"), 11);
     EXPECT_EQ(lastPosition(seq(225), u"爱群大厦"), 16);

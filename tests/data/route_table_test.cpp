@@ -3,6 +3,7 @@
 
 #include "data/builtin_network.h"
 #include "data/route_table.h"
+#include "tests/data/loaded_network.h"
 
 #include <gtest/gtest.h>
 
@@ -97,20 +98,7 @@ TEST(RouteTableLoad, StopCountIsTheNumberOfSeparators) {
     EXPECT_EQ(stopCount(u"甲>乙>丙>"), 3);
 }
 
-class BuiltinNetwork : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        table_ = new RouteTable;
-        loadroutes(*table_);
-    }
-    static void TearDownTestSuite() {
-        delete table_;
-        table_ = nullptr;
-    }
-    static RouteTable* table_;
-};
-
-RouteTable* BuiltinNetwork::table_ = nullptr;
+class BuiltinNetwork : public test::LoadedNetwork {};
 
 TEST_F(BuiltinNetwork, CarriesOneRowPerLineAndTheWholeStopList) {
     EXPECT_EQ(builtinRouteRows().size(), static_cast<std::size_t>(kLineCount));
@@ -118,7 +106,7 @@ TEST_F(BuiltinNetwork, CarriesOneRowPerLineAndTheWholeStopList) {
 }
 
 TEST_F(BuiltinNetwork, LineOneAfterTheLoad) {
-    const RouteTable& t = *table_;
+    const RouteTable& t = table();
     EXPECT_EQ(t.linename[1], u"1");
     EXPECT_EQ(t.linestops[1],
               u"芳村花园小区总站>芳村客运站>汾水口（浣花路）>汾水>茶漖北>芳村合兴苑>"
@@ -129,7 +117,7 @@ TEST_F(BuiltinNetwork, LineOneAfterTheLoad) {
 }
 
 TEST_F(BuiltinNetwork, LineNamesOfTheExamples) {
-    const RouteTable& t = *table_;
+    const RouteTable& t = table();
     EXPECT_EQ(t.linename[3], u"2夜");
     EXPECT_EQ(t.linename[320], u"旅游1线");
     EXPECT_EQ(t.linename[321], u"旅游2线");
@@ -140,7 +128,7 @@ TEST_F(BuiltinNetwork, LineNamesOfTheExamples) {
 }
 
 TEST_F(BuiltinNetwork, SecondLine31StartsAtNight) {
-    const RouteTable& t = *table_;
+    const RouteTable& t = table();
     EXPECT_TRUE(builtinRouteRows()[39].starts_with(u"31>夜>"));
     EXPECT_EQ(t.linename[40], u"31");
     EXPECT_EQ(t.linename[39], u"31");
@@ -148,7 +136,7 @@ TEST_F(BuiltinNetwork, SecondLine31StartsAtNight) {
 }
 
 TEST_F(BuiltinNetwork, EndOfTheStopList) {
-    const RouteTable& t = *table_;
+    const RouteTable& t = table();
     EXPECT_EQ(t.stationlist[0], u"芳村花园小区总站");
     EXPECT_EQ(t.stationlist[1513], u"新市总站");
     for (int k = kStationCount; k < kStationSlots; ++k) {
@@ -157,7 +145,7 @@ TEST_F(BuiltinNetwork, EndOfTheStopList) {
 }
 
 TEST_F(BuiltinNetwork, StopCountOfEveryLineIsItsSeparatorCount) {
-    const RouteTable& t = *table_;
+    const RouteTable& t = table();
     for (int i = 1; i <= kLineCount; ++i) {
         const std::u16string_view row = builtinRouteRows()[i - 1];
         // The row has one separator more than the sequence: the one after the name.
