@@ -99,6 +99,21 @@ HKey addHandle(OpenKey key) {
     return handle;
 }
 
+// A handle to the key at `parts` below the key of `base`.
+HKey addHandle(const OpenKey& base, const std::vector<std::string>& parts, std::uint32_t access) {
+    OpenKey opened{base.root, base.path, access};
+    opened.path.insert(opened.path.end(), parts.begin(), parts.end());
+    return addHandle(std::move(opened));
+}
+
+// The handle behind `key`, for a call that needs `right` on its key.
+LStatus handleWithRight(HKey key, std::uint32_t right, OpenKey& handle) {
+    if (!lookupHandle(key, handle)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    return (handle.access & right) == 0 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 // Splits a '\'-separated path; empty parts (doubled or outer separators) are skipped.
 LStatus splitPath(const char* subKey, std::vector<std::string>& parts) {
     if (subKey == nullptr) {
@@ -142,6 +157,16 @@ std::uint32_t mapAccess(std::uint32_t sam, bool writeAllowed) {
 
 bool mayChange(const StoredKey& key) {
     return !key.system || g_registeringTool.load();
+}
+
+// The rights of a new handle to `key` for the desired `sam`; a handle that would change a key
+// this process may not change is refused.
+LStatus grantAccess(const StoredKey& key, std::uint32_t sam, std::uint32_t& access) {
+    access = mapAccess(sam, mayChange(key));
+    if (!mayChange(key) && (access & KEY_WRITE_RIGHTS) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    return ERROR_SUCCESS;
 }
 
 template <class Tree>
@@ -376,6 +401,22 @@ LStatus modifyStore(Change&& change) {
     return ERROR_SUCCESS;
 }
 
+// Runs change(key, changed) on the key of `handle` in the store, unless that key is gone or
+// this process may not change it.
+template <class Change>
+LStatus modifyKey(const OpenKey& handle, Change&& change) {
+    return modifyStore([&](RegistryTree& tree, bool& changed) {
+        StoredKey* found = findKey(tree, handle.root, handle.path);
+        if (found == nullptr) {
+            return ERROR_KEY_DELETED;
+        }
+        if (!mayChange(*found)) {
+            return ERROR_ACCESS_DENIED;
+        }
+        return change(*found, changed);
+    });
+}
+
 bool isStringType(std::uint32_t type) {
     return type == REG_SZ || type == REG_EXPAND_SZ;
 }
@@ -405,13 +446,11 @@ LStatus regOpenKeyEx(HKey key, const char* subKey, std::uint32_t options, std::u
         }
         return ERROR_FILE_NOT_FOUND;
     }
-    const std::uint32_t access = mapAccess(samDesired, mayChange(*found));
-    if (!mayChange(*found) && (access & KEY_WRITE_RIGHTS) != 0) {
-        return ERROR_ACCESS_DENIED;
+    std::uint32_t access = 0;
+    if (const LStatus status = grantAccess(*found, samDesired, access); status != ERROR_SUCCESS) {
+        return status;
     }
-    OpenKey opened{base.root, base.path, access};
-    opened.path.insert(opened.path.end(), parts.begin(), parts.end());
-    *result = addHandle(std::move(opened));
+    *result = addHandle(base, parts, access);
     return ERROR_SUCCESS;
 }
 
@@ -501,19 +540,13 @@ LStatus regCreateKeyEx(HKey key, const char* subKey, std::uint32_t options,
             current->system = tool && base.root == 0;
             createdAny = true;
         }
-        access = mapAccess(samDesired, mayChange(*current));
-        if (!mayChange(*current) && (access & KEY_WRITE_RIGHTS) != 0) {
-            return ERROR_ACCESS_DENIED;
-        }
         changed = createdAny;
-        return ERROR_SUCCESS;
+        return grantAccess(*current, samDesired, access);
     });
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    OpenKey opened{base.root, base.path, access};
-    opened.path.insert(opened.path.end(), parts.begin(), parts.end());
-    *result = addHandle(std::move(opened));
+    *result = addHandle(base, parts, access);
     if (disposition != nullptr) {
         *disposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     }
@@ -544,20 +577,13 @@ LStatus regSetValueEx(HKey key, const char* valueName, std::uint32_t type, const
         value.data.pop_back();
     }
     const bool tool = g_registeringTool.load();
-    return modifyStore([&](RegistryTree& tree, bool& changed) {
-        StoredKey* found = findKey(tree, handle.root, handle.path);
-        if (found == nullptr) {
-            return ERROR_KEY_DELETED;
-        }
-        if (!mayChange(*found)) {
-            return ERROR_ACCESS_DENIED;
-        }
+    return modifyKey(handle, [&](StoredKey& found, bool& changed) {
         const bool markSystem = tool && handle.root == 0 && !handle.path.empty();
-        StoredValue& slot = found->values[foldName(value.name)];
+        StoredValue& slot = found.values[foldName(value.name)];
         changed = slot.name != value.name || slot.type != value.type || slot.data != value.data ||
-                  (markSystem && !found->system);
+                  (markSystem && !found.system);
         slot = value;
-        found->system = found->system || markSystem;
+        found.system = found.system || markSystem;
         return ERROR_SUCCESS;
     });
 }
@@ -565,22 +591,13 @@ LStatus regSetValueEx(HKey key, const char* valueName, std::uint32_t type, const
 LStatus regDeleteValue(HKey key, const char* valueName) {
     t_lastError.clear();
     OpenKey handle;
-    if (!lookupHandle(key, handle)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((handle.access & KEY_SET_VALUE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    if (const LStatus status = handleWithRight(key, KEY_SET_VALUE, handle);
+        status != ERROR_SUCCESS) {
+        return status;
     }
     const std::string folded = foldName(valueName == nullptr ? "" : valueName);
-    return modifyStore([&](RegistryTree& tree, bool& changed) {
-        StoredKey* found = findKey(tree, handle.root, handle.path);
-        if (found == nullptr) {
-            return ERROR_KEY_DELETED;
-        }
-        if (!mayChange(*found)) {
-            return ERROR_ACCESS_DENIED;
-        }
-        changed = found->values.erase(folded) == 1;
+    return modifyKey(handle, [&](StoredKey& found, bool& changed) {
+        changed = found.values.erase(folded) == 1;
         return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
@@ -588,11 +605,8 @@ LStatus regDeleteValue(HKey key, const char* valueName) {
 LStatus regDeleteTree(HKey key, const char* subKey) {
     t_lastError.clear();
     OpenKey handle;
-    if (!lookupHandle(key, handle)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if ((handle.access & DELETE) == 0) {
-        return ERROR_ACCESS_DENIED;
+    if (const LStatus status = handleWithRight(key, DELETE, handle); status != ERROR_SUCCESS) {
+        return status;
     }
     std::vector<std::string> parts;
     if (const LStatus status = splitPath(subKey, parts); status != ERROR_SUCCESS) {
