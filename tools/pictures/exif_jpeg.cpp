@@ -1,5 +1,7 @@
 #include "tools/pictures/exif_jpeg.h"
 
+#include "tools/pictures/little_endian.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 
@@ -24,17 +26,6 @@ struct TiffEntry {
     std::uint32_t count;
     QByteArray value; // little-endian bytes, count * size of type
 };
-
-void putU16(QByteArray& out, std::uint16_t v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>(v >> 8));
-}
-
-void putU32(QByteArray& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    }
-}
 
 void setU32(QByteArray& out, qsizetype at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {

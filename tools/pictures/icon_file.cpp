@@ -1,21 +1,12 @@
 #include "tools/pictures/icon_file.h"
 
+#include "tools/pictures/little_endian.h"
+
 #include <cstdint>
 
 namespace kavento::pictures {
 
 namespace {
-
-void putU16(QByteArray& out, std::uint16_t v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>(v >> 8));
-}
-
-void putU32(QByteArray& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    }
-}
 
 void padRow(QByteArray& out, qsizetype rowStart) {
     while ((out.size() - rowStart) % 4 != 0) {
