@@ -13,6 +13,7 @@ share of connected pairs of stop-list names reaches the goal.
 import city as citymod
 from builder import CLASS_TEXTS
 from fixed_data import FIXED_ROWS
+from transfer_rule import line_bitsets, names_by_line, stops_of, union_over
 
 # Words a stop may be called by alone: its area (then it must lie in one of the districts
 # given), or its kind (then its name must already end in that word).
@@ -26,53 +27,20 @@ KIND_WORDS = ["医院", "新村", "花园", "市场", "公园", "广场", "中�
               "中医院", "人民医院", "科技园", "体育馆", "百货", "村口", "镇政府"]
 
 
-def stops_of(seq):
-    return seq.split(">")[:-1]
-
-
 def connectivity(seqs, stations):
     """Share of ordered pairs of distinct stop-list names joined directly or with one change,
     the share for each name, the lines each line reaches, and the lines containing each name."""
-    n = len(seqs)
     names = set(stations)
     for q in seqs:
         names.update(stops_of(q))
-    contains = {}
-    for s in names:
-        bits = 0
-        for i, q in enumerate(seqs):
-            if s in q:
-                bits |= 1 << i
-        contains[s] = bits
-    reach_line = []
-    for q in seqs:
-        bits = 0
-        for s in set(stops_of(q)):
-            bits |= contains[s]
-        reach_line.append(bits)
-    by_line = [0] * n
-    for k, s in enumerate(stations):
-        x = contains[s]
-        while x:
-            low = x & -x
-            by_line[low.bit_length() - 1] |= 1 << k
-            x ^= low
+    contains, reach_line = line_bitsets(seqs, names)
+    by_line = names_by_line(contains, stations, len(seqs))
     total = 0
     per = {}
     m = len(stations)
     for k, a in enumerate(stations):
-        reach = contains[a]
-        x = reach
-        while x:
-            low = x & -x
-            reach |= reach_line[low.bit_length() - 1]
-            x ^= low
-        joined = 0
-        x = reach
-        while x:
-            low = x & -x
-            joined |= by_line[low.bit_length() - 1]
-            x ^= low
+        reach = contains[a] | union_over(contains[a], reach_line)
+        joined = union_over(reach, by_line)
         c = bin(joined).count("1") - ((joined >> k) & 1)
         per[a] = c / (m - 1)
         total += c

@@ -6,6 +6,7 @@ stop sequences."""
 import math
 
 from fixed_data import FIXED_ROWS, LINE_NAMES
+from transfer_rule import line_bitsets, stops_of, union_over
 
 
 def split_row(row):
@@ -13,10 +14,6 @@ def split_row(row):
     if j < 0:
         return "", row
     return row[:j], row[j + 1:]
-
-
-def stops_of(seq):
-    return seq.split(">")[:-1]
 
 
 def first_appearance(seqs, upto):
@@ -190,29 +187,8 @@ def measure(rows, stations, places, line_places=None):
     seqs = [split_row(r)[1] for r in rows]
     n = len(seqs)
     names = sorted({s for seq in seqs for s in stops_of(seq)})
-    # Lines whose sequence contains each name, as bitsets.
-    contains = {}
-    for s in set(names) | set(stations):
-        bits = 0
-        for i, seq in enumerate(seqs):
-            if s in seq:
-                bits |= 1 << i
-        contains[s] = bits
-    reach_line = []
-    for seq in seqs:
-        bits = 0
-        for s in set(stops_of(seq)):
-            bits |= contains[s]
-        reach_line.append(bits)
-    reach = {}
-    for s in stations:
-        bits = contains[s]
-        b = bits
-        while b:
-            low = b & -b
-            bits |= reach_line[low.bit_length() - 1]
-            b ^= low
-        reach[s] = bits
+    contains, reach_line = line_bitsets(seqs, set(names) | set(stations))
+    reach = {s: contains[s] | union_over(contains[s], reach_line) for s in stations}
     pairs = ok = direct = 0
     for a in stations:
         ra, la = reach[a], contains[a]

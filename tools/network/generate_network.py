@@ -15,7 +15,8 @@ How the network is made: geography.py lays out the city (the river, districts, t
 the stops the fixed rows name), city.py covers it with a street grid tied into those stops,
 naming.py names streets and stops, builder.py lays the lines on the streets in load order,
 reroute.py moves stretches of them onto streets where they meet more lines, connect.py names a
-few stops by their area or kind alone, and figures.py checks the result.
+few stops by their area or kind alone, and figures.py checks the result. The last three count
+joined pairs by the transfer search's rule, which transfer_rule.py holds for them.
 """
 
 import argparse

@@ -11,7 +11,7 @@ stay as close together as before and the line still goes where it went.
 import random
 
 import builder as buildermod
-import connect
+from transfer_rule import line_bitsets, names_by_line, stops_of, union_over
 
 MAX_ROW = 253
 # Kinds of rows whose shape is planned in detail and left alone.
@@ -23,13 +23,6 @@ LONGER = 1.15
 JUMP = 1.5
 # Candidate stretches tried for each row in a round; the one that joins most pairs is taken.
 TRIES = 24
-
-
-def _bits(x):
-    while x:
-        low = x & -x
-        yield low.bit_length() - 1
-        x ^= low
 
 
 class PairCount:
@@ -44,25 +37,17 @@ class PairCount:
 
     def reset(self, seqs):
         self.seqs = list(seqs)
-        self.stops = [connect.stops_of(q) for q in self.seqs]
+        self.stops = [stops_of(q) for q in self.seqs]
         names = set(self.stations)
         for st in self.stops:
             names.update(st)
         self.names = sorted(names)
-        self.contains = {s: sum(1 << i for i, q in enumerate(self.seqs) if s in q)
-                         for s in self.names}
+        self.contains, self.reach_line = line_bitsets(self.seqs, self.names)
         self.stop_lines = {s: 0 for s in self.names}
         for i, st in enumerate(self.stops):
             for s in st:
                 self.stop_lines[s] |= 1 << i
-        self.reach_line = [0] * len(self.seqs)
-        for i, st in enumerate(self.stops):
-            for s in set(st):
-                self.reach_line[i] |= self.contains[s]
-        self.by_line = [0] * len(self.seqs)
-        for k, s in enumerate(self.stations):
-            for i in _bits(self.contains[s]):
-                self.by_line[i] |= 1 << k
+        self.by_line = names_by_line(self.contains, self.stations, len(self.seqs))
         self.total = 0
         for s in self.stations:
             self.total += self.joined(self.contains[s], -1).bit_count() - 1
@@ -74,7 +59,7 @@ class PairCount:
         for s in self.stops[i]:
             self.stop_lines[s] &= ~bit
         self.seqs[i] = seq
-        self.stops[i] = connect.stops_of(seq)
+        self.stops[i] = stops_of(seq)
         for s in self.stops[i]:
             self.stop_lines[s] |= bit
         for s in self.names:
@@ -93,15 +78,10 @@ class PairCount:
 
     def joined(self, lines, skip):
         """Names on the lines that lines (a bitset) reach, leaving out line skip."""
-        reach = lines
-        for a in _bits(lines):
-            reach |= self.reach_line[a]
+        reach = lines | union_over(lines, self.reach_line)
         if skip >= 0:
             reach &= ~(1 << skip)
-        out = 0
-        for a in _bits(reach):
-            out |= self.by_line[a]
-        return out
+        return union_over(reach, self.by_line)
 
     def prepare(self, i):
         """What does not depend on row i's stops: for each set of lines a name lies on, the
@@ -118,7 +98,7 @@ class PairCount:
         """The pair count if row i (prepared) had the stop sequence seq."""
         i = self.row
         bit = 1 << i
-        stops = connect.stops_of(seq)
+        stops = stops_of(seq)
         on = {s for s in self.names if s in seq}
         reach_i = bit
         for s in set(stops):
@@ -132,9 +112,7 @@ class PairCount:
             k = self.index.get(s)
             if k is not None:
                 by_i |= 1 << k
-        via = by_i
-        for a in _bits(reach_i & ~bit):
-            via |= self.by_line[a]
+        via = by_i | union_over(reach_i & ~bit, self.by_line)
         total = 0
         rest = self.rest
         for s in self.stations:
