@@ -1,5 +1,7 @@
 #include "cli/display_width.h"
 
+#include "cli/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -49,13 +51,8 @@ bool within(const std::array<Span, N>& spans, char32_t c) {
 
 std::size_t displayWidth(std::u16string_view text) {
     std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = takeCodePoint(text, i);
         if (within(kZero, c)) {
             continue;
         }

@@ -87,17 +87,18 @@ std::u16string utf16FromUtf8(std::string_view bytes) {
     return out;
 }
 
+char32_t takeCodePoint(std::u16string_view text, std::size_t& at) {
+    const char32_t c = text[at++];
+    if (c >= 0xD800 && c <= 0xDBFF && at < text.size() && text[at] >= 0xDC00 &&
+        text[at] <= 0xDFFF) {
+        return 0x10000 + ((c - 0xD800) << 10) + (text[at++] - 0xDC00);
+    }
+    return c >= 0xD800 && c <= 0xDFFF ? kReplacement : c;
+}
+
 void appendUtf8(std::string& out, std::u16string_view text) {
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = takeCodePoint(text, i);
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else if (c < 0x800) {
