@@ -29,11 +29,9 @@
 #include <QWidget>
 #include <QWindow>
 
-#if KAVENTO_HAVE_XCB
 #include <cstdlib>
 
 #include <xcb/xcb.h>
-#endif
 
 #include "platform/com/activation.h"
 #include "platform/forms/image_control.h"
@@ -51,13 +49,11 @@ constexpr double kFrameSeconds = 1.0 / 60;
 
 // Waits until the display has done everything asked of it so far.
 void waitForDisplay() {
-#if KAVENTO_HAVE_XCB
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-#endif
 }
 
 void settle(int milliseconds) {

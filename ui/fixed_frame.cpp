@@ -5,19 +5,16 @@
 #include <QTimer>
 #include <QWidget>
 
-#if KAVENTO_HAVE_XCB
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <xcb/xcb.h>
-#endif
 
 namespace kavento::ui {
 
 namespace {
 
-#if KAVENTO_HAVE_XCB
 // The _MOTIF_WM_HINTS property: five 32-bit fields, of which the window manager reads the
 // flags and the decorations here.
 constexpr std::uint32_t kMotifHintsDecorations = 1u << 1;
@@ -36,7 +33,6 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     std::free(reply);
     return result;
 }
-#endif
 
 } // namespace
 
@@ -73,7 +69,6 @@ void FixedFrame::restore() {
 }
 
 void FixedFrame::askForFrameWithoutResizeHandles() {
-#if KAVENTO_HAVE_XCB
     // Only the xcb platform talks to a window manager (the offscreen one answers for X11 too).
     if (!window_ || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
@@ -109,7 +104,6 @@ void FixedFrame::askForFrameWithoutResizeHandles() {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hintsAtom, hintsAtom, 32,
                         kMotifHintFields, hints);
     xcb_flush(connection);
-#endif
 }
 
 } // namespace kavento::ui

@@ -7,15 +7,11 @@
 #include <QImageReader>
 #include <QString>
 
-#if KAVENTO_HAVE_PICTURES
 // The resources live in this static library; they are registered explicitly, since nothing
 // else would keep their initialiser in the program.
 static void initPictureResources() {
     Q_INIT_RESOURCE(pictures);
 }
-#else
-static void initPictureResources() {}
-#endif
 
 namespace kavento::ui {
 
