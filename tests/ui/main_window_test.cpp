@@ -362,21 +362,42 @@ private slots:
     // the steps after them still run.
     void aFailingLayoutStepIsSkippedAndTheNextOnesRun() {
         const Layout before = layoutOf(*w);
-        std::optional<Layout> tiny;
+        // A window manager may pass through other sizes on the way, so the refused steps are
+        // compared with the layout just before the small size's own pass.
+        std::optional<Layout> tiny, beforeTiny;
         const std::function<void()> formResize = w->form().onResize;
         w->form().onResize = [&] {
+            const Layout previous = layoutOf(*w);
             formResize();
-            if (w->form().height() < 2000 && !tiny)
+            if (w->form().height() < 2000 && !tiny) {
+                beforeTiny = previous;
                 tiny = layoutOf(*w);
+            }
         };
         top()->resize(200, 100);
         QTRY_VERIFY(tiny.has_value());
         const Layout& l = *tiny;
-        QVERIFY(l.H - 1200 - 3 * l.S < 0);
-        // Steps 1, 2 and 7 would set negative heights.
-        QCOMPARE(l.headBottom, before.headBottom);
-        QCOMPARE(l.viewHeight, before.viewHeight);
-        QCOMPARE(l.mapHeight, before.mapHeight);
+        // Steps 1, 2 and 7 set heights that go negative first; each is skipped when its height
+        // would be negative and applied otherwise. The head title's is negative at any height a
+        // window this small gets.
+        const float headTop = c().HeadTitle1->top();
+        const struct {
+            const char* step;
+            float wanted, now, previous, applied;
+        } heights[] = {
+            {"HeadTitle1", l.H - headTop - 3 * l.S, l.headBottom, beforeTiny->headBottom,
+             l.H - 3 * l.S},
+            {"View1", l.H - l.viewTop - 3 * l.S, l.viewHeight, beforeTiny->viewHeight,
+             l.H - l.viewTop - 3 * l.S},
+            {"PicMap", l.tabHeight - 400, l.mapHeight, beforeTiny->mapHeight, l.tabHeight - 400},
+        };
+        QVERIFY(heights[0].wanted < 0);
+        for (const auto& h : heights) {
+            if (h.wanted < 0)
+                QVERIFY2(qFuzzyCompare(h.now, h.previous), h.step);
+            else
+                QVERIFY2(qFuzzyCompare(h.now, h.applied), h.step);
+        }
         // The others follow the small window.
         QCOMPARE(l.viewWidth, l.W - 2500);
         QCOMPARE(l.tabWidth, l.W - 2000);
