@@ -1,10 +1,5 @@
 # Makes the network table again with tools/network/generate_network.py and fails unless it is
-# byte for byte the committed data/network.tsv. Skipped when python3 is not installed.
-find_program(PYTHON3 python3)
-if(NOT PYTHON3)
-    message("python3 not found: the generator check is skipped")
-    return()
-endif()
+# byte for byte the committed data/network.tsv. PYTHON3 is the interpreter the configure found.
 execute_process(
     COMMAND ${PYTHON3} ${ROOT}/tools/network/generate_network.py --quiet --out ${OUT}
     RESULT_VARIABLE rc)
