@@ -43,16 +43,12 @@ ToolRun regsvr(bool unregister) {
 }
 
 void TempRegistry::SetUp() {
-    char pattern[] = "/tmp/kavento-headtitle-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     setenv("KAVENTO_REGISTRY", registryFile().c_str(), 1);
 }
 
 void TempRegistry::TearDown() {
     com::freeUnusedLibraries();
     registry::setRegisteringTool(false);
-    std::filesystem::remove_all(dir_);
 }
 
 } // namespace kavento::headtitle::test

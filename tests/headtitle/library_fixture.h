@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace kavento::headtitle::test {
 
 // The built control library, by its absolute path (as it registers itself).
@@ -30,7 +32,8 @@ protected:
     std::filesystem::path registryFile() const { return dir_ / "registry"; }
 
 private:
-    std::filesystem::path dir_;
+    kavento::test::ScratchFolder scratch_{"kavento-headtitle"};
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 } // namespace kavento::headtitle::test

@@ -16,6 +16,7 @@
 #include "platform/com/server_exports.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/com/test_server/test_server.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace kavento::com;
 namespace reg = kavento::registry;
@@ -41,9 +42,6 @@ bool loadedInProcess(const std::string& path) {
 class Activation : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kavento-com-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         setenv("KAVENTO_REGISTRY", (dir_ / "registry").c_str(), 1);
         serverPath_ = realPath(KAVENTO_TEST_SERVER);
         clearErrorInfo();
@@ -51,7 +49,6 @@ protected:
     void TearDown() override {
         freeUnusedLibraries();
         reg::setRegisteringTool(false);
-        fs::remove_all(dir_);
     }
 
     // As the registering tool does it: load the server and call its DllRegisterServer.
@@ -78,7 +75,8 @@ protected:
 
     HRESULT create(const Guid& clsid, ComPtr<IDispatch>& out) { return createInstance(clsid, out); }
 
-    fs::path dir_;
+    kavento::test::ScratchFolder scratch_{"kavento-com"};
+    const fs::path dir_ = scratch_.path();
     std::string serverPath_;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/dde/dde_client.h"
 #include "platform/dde/dde_server.h"
 #include "platform/dde/dde_wire.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -105,20 +106,15 @@ std::string answerTo(int fd, const std::string& data) {
 
 class DdeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kavento-dde-test-XXXXXX";
-        base_ = ::mkdtemp(pattern);
-        folder_ = base_ + "/dde";
-        ::setenv("KAVENTO_DDE_DIR", folder_.c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(base_); }
+    void SetUp() override { ::setenv("KAVENTO_DDE_DIR", folder_.c_str(), 1); }
 
     std::string socketPath(const std::string& service) const {
         return folder_ + "/" + socketFileName(service);
     }
 
-    std::string base_;
-    std::string folder_;
+    kavento::test::ScratchFolder scratch_{"kavento-dde-test"};
+    const std::string base_ = scratch_.path();
+    const std::string folder_ = base_ + "/dde";
 };
 
 TEST_F(DdeTest, AnswersRequestsWhateverTheCaseOfTheServiceName) {

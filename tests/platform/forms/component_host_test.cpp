@@ -15,6 +15,7 @@
 #include "platform/forms/picture_box.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/forms/test_component/test_component.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace kavento::forms;
 using namespace kavento::com;
@@ -32,9 +33,6 @@ std::string realPath(const char* path) {
 class Hosting : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kavento-forms-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         setenv("KAVENTO_REGISTRY", (dir_ / "registry").c_str(), 1);
         void* h = dlopen(realPath(KAVENTO_TEST_COMPONENT).c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(h, nullptr) << dlerror();
@@ -48,7 +46,6 @@ protected:
     void TearDown() override {
         form.reset();
         freeUnusedLibraries();
-        fs::remove_all(dir_);
     }
 
     ComponentHost* host(ComponentError* error = nullptr, IPropertyBag* bag = nullptr) {
@@ -62,7 +59,8 @@ protected:
         return v.asString() ? *v.asString() : u"<no text>";
     }
 
-    fs::path dir_;
+    kavento::test::ScratchFolder scratch_{"kavento-forms"};
+    const fs::path dir_ = scratch_.path();
     std::unique_ptr<Form> form = std::make_unique<Form>(u"Form1");
 };
 

@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_file.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,11 @@ int inChild(Body body) {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kavento-registry-test-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
         path_ = folder_ + "/store/registry"; // the folder "store" does not exist yet
         ::setenv("KAVENTO_REGISTRY", path_.c_str(), 1);
         setRegisteringTool(false);
     }
-    void TearDown() override {
-        setRegisteringTool(false);
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { setRegisteringTool(false); }
 
     // Reads a value the way the browser launcher does: a 256-byte buffer.
     static LStatus query256(HKey root, const char* subKey, const char* name, std::uint32_t mask,
@@ -74,7 +70,8 @@ protected:
         return status;
     }
 
-    std::string folder_;
+    kavento::test::ScratchFolder scratch_{"kavento-registry-test"};
+    const std::string folder_ = scratch_.path();
     std::string path_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/shell/command_line.h"
 #include "platform/shell/start_program.h"
 #include "platform/shell/url_bridge.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,18 +95,13 @@ std::string realPath(const char* path) {
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kavento-shell-test-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
         oldPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
         registryPath_ = folder_ + "/registry";
         ::setenv("KAVENTO_REGISTRY", registryPath_.c_str(), 1);
         ::setenv("KAVENTO_DDE_DIR", (folder_ + "/dde").c_str(), 1);
         registry::setRegisteringTool(false);
     }
-    void TearDown() override {
-        ::setenv("PATH", oldPath_.c_str(), 1);
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { ::setenv("PATH", oldPath_.c_str(), 1); }
     // Puts a folder of stand-in programs first on PATH.
     std::string addStandInFolder() {
         const std::string bin = folder_ + "/bin";
@@ -114,7 +110,8 @@ protected:
         return bin;
     }
 
-    std::string folder_;
+    kavento::test::ScratchFolder scratch_{"kavento-shell-test"};
+    const std::string folder_ = scratch_.path();
     std::string oldPath_;
     std::string registryPath_;
 };
