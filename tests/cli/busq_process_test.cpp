@@ -1,6 +1,6 @@
 #include "busq_runner.h"
 
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/query_engine.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The examples quoted for the built-in network, on the built-in network.
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
 
@@ -16,7 +16,7 @@ namespace {
 class RealNetworkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        table = new data::RouteTable();
+        table = new data::Network();
         data::loadroutes(*table);
     }
     static void TearDownTestSuite() {
@@ -58,12 +58,12 @@ protected:
         return lines;
     }
 
-    static data::RouteTable* table;
+    static data::Network* table;
     FormState state;
     QueryEngine engine;
 };
 
-data::RouteTable* RealNetworkTest::table = nullptr;
+data::Network* RealNetworkTest::table = nullptr;
 
 struct LineCase {
     std::u16string text;
@@ -193,7 +193,7 @@ int referencePosition(std::u16string_view sequence, std::u16string_view text) {
     return position;
 }
 
-ReferenceSearch referenceSearch(const data::RouteTable& table, std::u16string_view start,
+ReferenceSearch referenceSearch(const data::Network& table, std::u16string_view start,
                                 std::u16string_view destination) {
     ReferenceSearch result;
     std::vector<int> starts;
