@@ -254,9 +254,8 @@ CsvReader::Scan CsvReader::scanRecord() {
     const std::string_view raw(buf + begin_, pos - begin_);
     const std::size_t bad = findInvalidUtf8(raw);
     if (bad != npos) {
-        fail(nextLine_ + static_cast<std::uint64_t>(std::count(raw.begin(), raw.begin() +
-                                                                   static_cast<std::ptrdiff_t>(bad),
-                                                                   '\n')),
+        fail(nextLine_ + static_cast<std::uint64_t>(std::count(
+                             raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(bad), '\n')),
              "the text is not valid UTF-8");
         return Scan::failed;
     }

@@ -109,8 +109,8 @@ public:
         }
         zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
         if (file == nullptr) {
-            error = "cannot open " + std::string(name) + " in the archive: " +
-                    zip_strerror(archive_);
+            error =
+                "cannot open " + std::string(name) + " in the archive: " + zip_strerror(archive_);
             return nullptr;
         }
         return std::make_unique<ZipEntrySource>(file);

@@ -65,8 +65,7 @@ struct Cancelled {};
 // One table of the feed, read record by record, its columns found by name.
 class Table {
 public:
-    Table(FeedSource& feed, std::string_view name, const ProgressCallback& progress,
-          bool required)
+    Table(FeedSource& feed, std::string_view name, const ProgressCallback& progress, bool required)
         : name_(name)
         , progress_(progress) {
         std::string error;
@@ -114,8 +113,8 @@ public:
             return false;
         }
         if (reader_->fieldCount() != headerFields_) {
-            fail("the line has " + std::to_string(reader_->fieldCount()) +
-                 " fields, the header " + std::to_string(headerFields_));
+            fail("the line has " + std::to_string(reader_->fieldCount()) + " fields, the header " +
+                 std::to_string(headerFields_));
         }
         if (reader_->bytesRead() >= nextReport_) {
             report(false);
@@ -123,9 +122,7 @@ public:
         return true;
     }
 
-    std::string_view field(std::size_t column) const {
-        return trimBlanks(reader_->field(column));
-    }
+    std::string_view field(std::size_t column) const { return trimBlanks(reader_->field(column)); }
 
     [[noreturn]] void fail(std::string what) const {
         throw Failure{{name_, reader_->line(), std::move(what)}};
@@ -346,7 +343,8 @@ private:
             }
             const std::string_view text = table.field(sequenceColumn);
             std::uint32_t sequence = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), sequence);
+            const auto [end, ec] =
+                std::from_chars(text.data(), text.data() + text.size(), sequence);
             if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
                 table.fail("stop_sequence " + quoted(text) + " is not a whole number");
             }
@@ -378,8 +376,8 @@ private:
             Group& group = groups_[tripGroup_[trip]];
             const std::uint32_t count = tripCount_[trip];
             // More rows win; on a tie the trip that comes first in trips.txt.
-            if (count > 0 && (count > group.bestCount ||
-                              (count == group.bestCount && trip < group.best))) {
+            if (count > 0 &&
+                (count > group.bestCount || (count == group.bestCount && trip < group.best))) {
                 group.best = trip;
                 group.bestCount = count;
                 group.rows.swap(run_);
@@ -397,8 +395,9 @@ private:
                 if (group.rows.empty()) {
                     continue;
                 }
-                std::stable_sort(group.rows.begin(), group.rows.end(),
-                                 [](const Row& a, const Row& b) { return a.sequence < b.sequence; });
+                std::stable_sort(
+                    group.rows.begin(), group.rows.end(),
+                    [](const Row& a, const Row& b) { return a.sequence < b.sequence; });
                 std::u16string sequence;
                 std::vector<StopPlace> where;
                 const std::u16string* previous = nullptr;
@@ -417,8 +416,8 @@ private:
             }
         }
         if (network.lineCount() == 0) {
-            throw Failure{{"trips.txt", 0,
-                           "the feed has no usable line: no route has a trip with stops"}};
+            throw Failure{
+                {"trips.txt", 0, "the feed has no usable line: no route has a trip with stops"}};
         }
         // The stop list: each name once, as the lines first name it.
         for (int i = 1; i <= network.lineCount(); ++i) {

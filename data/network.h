@@ -51,7 +51,8 @@ struct Network {
 
     // Out-of-range indexes read as the empty text, as unfilled slots do.
     std::u16string_view lineName(int i) const {
-        return i >= 1 && i <= lineCount() ? std::u16string_view(linename[i]) : std::u16string_view();
+        return i >= 1 && i <= lineCount() ? std::u16string_view(linename[i])
+                                          : std::u16string_view();
     }
     std::u16string_view lineStops(int i) const {
         return i >= 1 && i <= lineCount() ? std::u16string_view(linestops[i])

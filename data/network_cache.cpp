@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -276,7 +276,8 @@ std::optional<std::string> readCacheFile(const std::string& path, std::string_vi
         bytes.resize(got);
     }
     ::close(fd);
-    if (bytes.size() < kMagic.size() || std::string_view(bytes).substr(0, kMagic.size()) != kMagic) {
+    if (bytes.size() < kMagic.size() ||
+        std::string_view(bytes).substr(0, kMagic.size()) != kMagic) {
         return std::nullopt;
     }
     Reader in(std::string_view(bytes).substr(kMagic.size()));

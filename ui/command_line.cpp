@@ -21,7 +21,8 @@ std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString&
         return std::nullopt;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+        error =
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
         return std::nullopt;
     }
     BusOptions options;

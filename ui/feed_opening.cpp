@@ -82,7 +82,8 @@ OpenedFeed openFeed(const QString& path) {
         const auto report = [&progress](const data::ImportProgress& at) {
             {
                 const std::lock_guard<std::mutex> lock(progress->mutex);
-                progress->file = QString::fromUtf8(at.file.data(), static_cast<qsizetype>(at.file.size()));
+                progress->file =
+                    QString::fromUtf8(at.file.data(), static_cast<qsizetype>(at.file.size()));
                 progress->done = at.done;
                 progress->total = at.total;
             }
@@ -92,7 +93,8 @@ OpenedFeed openFeed(const QString& path) {
         if (load.cancelled || progress->cancel.load()) {
             result.cancelled = true;
         } else if (!load.network) {
-            result.error = QString::fromStdString(load.error ? load.error->text() : "cannot be read");
+            result.error =
+                QString::fromStdString(load.error ? load.error->text() : "cannot be read");
         } else {
             {
                 const std::lock_guard<std::mutex> lock(progress->mutex);
@@ -109,7 +111,8 @@ OpenedFeed openFeed(const QString& path) {
     });
 
     {
-        QProgressDialog dialog(QStringLiteral("正在载入公交网络……"), QStringLiteral("取消"), 0, 1000);
+        QProgressDialog dialog(QStringLiteral("正在载入公交网络……"), QStringLiteral("取消"), 0,
+                               1000);
         dialog.setWindowTitle(QStringLiteral("Kavento"));
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setAutoClose(false);
@@ -117,9 +120,8 @@ OpenedFeed openFeed(const QString& path) {
         // Only a load that takes a while shows the window; a cached one never does.
         dialog.setMinimumDuration(400);
         dialog.setValue(0);
-        QObject::connect(&dialog, &QProgressDialog::canceled, [progress] {
-            progress->cancel = true;
-        });
+        QObject::connect(&dialog, &QProgressDialog::canceled,
+                         [progress] { progress->cancel = true; });
         QEventLoop loop;
         QTimer timer;
         timer.setInterval(50);
@@ -136,8 +138,8 @@ OpenedFeed openFeed(const QString& path) {
             } else if (!progress->drawing && !progress->file.isEmpty()) {
                 dialog.setLabelText(QStringLiteral("正在读取 %1 ……").arg(progress->file));
                 if (progress->total > 0) {
-                    dialog.setValue(static_cast<int>(1000 * std::min(progress->done, progress->total) /
-                                                     progress->total));
+                    dialog.setValue(static_cast<int>(
+                        1000 * std::min(progress->done, progress->total) / progress->total));
                 }
             }
         });

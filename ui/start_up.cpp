@@ -62,9 +62,9 @@ int runBus(const QStringList& arguments) {
         }
         if (!feed.network) {
             std::fprintf(stderr, "bus: %s: %s\n", qPrintable(path), qPrintable(feed.error));
-            forms::messageBox(
-                (QStringLiteral("无法载入公交网络 %1\n\n%2").arg(path, feed.error)).toStdU16String(),
-                query::kMessageCaption);
+            forms::messageBox((QStringLiteral("无法载入公交网络 %1\n\n%2").arg(path, feed.error))
+                                  .toStdU16String(),
+                              query::kMessageCaption);
             return 1;
         }
         network = std::move(feed.network);

@@ -218,14 +218,7 @@ TEST_F(NetworkFigures, CountsAndSizes) {
          }},
         {"distinct stop names in the rows", 1517,
          [] { return static_cast<long>(firstAppearance(kLineCount).size()); }},
-        {"names in the stop list", 1514,
-         [] {
-             long n = 0;
-             while (n < kStationSlots && !table().stationlist[n].empty()) {
-                 ++n;
-             }
-             return n;
-         }},
+        {"names in the stop list", 1514, [] { return static_cast<long>(table().stationCount()); }},
         {"stop-list names containing 天河", 16,
          [] {
              return static_cast<long>(

@@ -17,7 +17,7 @@ namespace {
 
 // The table is large; tests keep it on the heap.
 std::unique_ptr<Network> loaded(const std::vector<std::u16string_view>& rows,
-                                   const std::vector<std::u16string_view>& names) {
+                                const std::vector<std::u16string_view>& names) {
     auto table = std::make_unique<Network>();
     loadroutes(*table, rows, names);
     return table;
@@ -67,29 +67,29 @@ TEST(NetworkLoad, SlotsOutsideTheDataStayEmpty) {
     const auto table = loaded({u"1>甲>", u"2>乙>"}, {u"甲", u"乙"});
     EXPECT_TRUE(table->linestops[0].empty());
     EXPECT_TRUE(table->linename[0].empty());
-    for (int i = 3; i < kLineSlots; ++i) {
-        ASSERT_TRUE(table->linestops[i].empty()) << i;
-        ASSERT_TRUE(table->linename[i].empty()) << i;
+    EXPECT_EQ(table->lineCount(), 2);
+    for (const int i : {-1, 0, 3, 400, 401}) {
+        EXPECT_TRUE(table->lineStops(i).empty()) << i;
+        EXPECT_TRUE(table->lineName(i).empty()) << i;
     }
-    EXPECT_EQ(table->stationlist[1], u"乙");
-    for (int k = 2; k < kStationSlots; ++k) {
-        ASSERT_TRUE(table->stationlist[k].empty()) << k;
+    EXPECT_EQ(table->station(1), u"乙");
+    for (const int k : {-1, 2, 1600}) {
+        EXPECT_TRUE(table->station(k).empty()) << k;
     }
 }
 
-TEST(NetworkLoad, RowsAndNamesBeyondTheCapacityAreNotCopied) {
+TEST(NetworkLoad, EveryRowAndNameIsLoadedWhateverTheCount) {
     std::vector<std::u16string> storage;
-    for (int i = 0; i < kLineSlots + 20; ++i) {
-        storage.push_back(u"L>" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u">");
+    for (int i = 0; i < 1000; ++i) {
+        storage.push_back(u"L" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u">甲>");
     }
     std::vector<std::u16string_view> rows(storage.begin(), storage.end());
-    std::vector<std::u16string_view> names(kStationSlots + 5, u"名");
+    std::vector<std::u16string_view> names(5000, u"名");
     const auto table = loaded(rows, names);
-    // Rows fill slots 1..400; only lines 1..kLineCount are split.
-    EXPECT_EQ(table->linename[kLineCount], u"L");
-    EXPECT_EQ(table->linestops[kLineSlots - 1], storage[kLineSlots - 2]);
-    EXPECT_TRUE(table->linename[kLineSlots - 1].empty());
-    EXPECT_EQ(table->stationlist[kStationSlots - 1], u"名");
+    EXPECT_EQ(table->lineCount(), 1000);
+    EXPECT_EQ(table->lineName(1000), u"Ll");
+    EXPECT_EQ(table->lineStops(1000), u"甲>");
+    EXPECT_EQ(table->stationCount(), 5000);
 }
 
 TEST(NetworkLoad, StopCountIsTheNumberOfSeparators) {
@@ -122,9 +122,10 @@ TEST_F(BuiltinNetwork, LineNamesOfTheExamples) {
     EXPECT_EQ(t.linename[320], u"旅游1线");
     EXPECT_EQ(t.linename[321], u"旅游2线");
     EXPECT_TRUE(t.linename[0].empty());
-    EXPECT_TRUE(t.linename[322].empty());
+    EXPECT_TRUE(t.lineName(322).empty());
     EXPECT_TRUE(t.linestops[0].empty());
-    EXPECT_TRUE(t.linestops[322].empty());
+    EXPECT_TRUE(t.lineStops(322).empty());
+    EXPECT_EQ(t.lineCount(), kLineCount);
 }
 
 TEST_F(BuiltinNetwork, SecondLine31StartsAtNight) {
@@ -139,8 +140,10 @@ TEST_F(BuiltinNetwork, EndOfTheStopList) {
     const Network& t = table();
     EXPECT_EQ(t.stationlist[0], u"芳村花园小区总站");
     EXPECT_EQ(t.stationlist[1513], u"新市总站");
-    for (int k = kStationCount; k < kStationSlots; ++k) {
-        ASSERT_TRUE(t.stationlist[k].empty()) << k;
+    EXPECT_EQ(t.stationCount(), kStationCount);
+    EXPECT_EQ(t.emptyEntries, kBuiltinEmptyEntries);
+    for (int k = kStationCount; k <= 1600; ++k) {
+        ASSERT_TRUE(t.station(k).empty()) << k;
     }
 }
 

@@ -5,9 +5,9 @@
 // Usage: kavento_picture_maker --table <network.tsv> --out <folder>
 
 #include "citymap/city_map.h"
+#include "citymap/network_geography.h"
 #include "tools/pictures/exif_jpeg.h"
 #include "tools/pictures/icon_file.h"
-#include "citymap/network_geography.h"
 #include "tools/pictures/small_pictures.h"
 
 #include <QBuffer>
