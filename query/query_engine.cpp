@@ -128,9 +128,22 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
 QueryEngine::QueryEngine(const data::Network& table, FormState& state)
     : table_(table)
     , state_(state)
-    , index_(table)
+    , indexBuilder_([this, &table] { index_ = std::make_unique<StopIndex>(table); })
     , startHits_(static_cast<std::size_t>(table.lineCount()) + 1)
     , destHits_(static_cast<std::size_t>(table.lineCount()) + 1) {}
+
+QueryEngine::~QueryEngine() {
+    if (indexBuilder_.joinable()) {
+        indexBuilder_.join();
+    }
+}
+
+const StopIndex& QueryEngine::index() {
+    if (indexBuilder_.joinable()) {
+        indexBuilder_.join();
+    }
+    return *index_;
+}
 
 std::u16string_view QueryEngine::stopsOf(int line) const {
     return table_.lineStops(line);
@@ -317,7 +330,7 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
         const std::u16string_view stops = stopsOf(line);
         // The index names the same stops in the same order: it split the same sequence.
         const std::span<const std::int32_t> names =
-            index_.usable() ? index_.stopsOf(line) : std::span<const std::int32_t>();
+            index().usable() ? index().stopsOf(line) : std::span<const std::int32_t>();
         state_.findflag = 0;
         int column = 0;
         std::size_t previous = 0;
@@ -385,7 +398,7 @@ void QueryEngine::examineStop(int firstbusindex, int column, std::int32_t name) 
         // Called by findlinecoss, which wrote lisfind2 itself: its items are the ascending
         // destination lines in decimal, marked in destHits_. The lines through the stop are
         // ascending too, so the records come in the same order as from the scan below.
-        for (const std::int32_t line : index_.linesContaining(name)) {
+        for (const std::int32_t line : index().linesContaining(name)) {
             if (destHits_[static_cast<std::size_t>(line)] != 0) {
                 text_.clear();
                 appendDecimal(text_, line);

@@ -6,8 +6,10 @@
 #include "query/stop_name_pattern.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kavento::query {
@@ -30,6 +32,9 @@ public:
     // The network must be loaded and stay unchanged while the engine lives. Every loop over lines
     // runs over the lines the network holds.
     QueryEngine(const data::Network& table, FormState& state);
+    ~QueryEngine();
+    QueryEngine(const QueryEngine&) = delete;
+    QueryEngine& operator=(const QueryEngine&) = delete;
 
     const data::Network& table() const { return table_; }
     FormState& state() { return state_; }
@@ -79,7 +84,11 @@ private:
 
     const data::Network& table_;
     FormState& state_;
-    StopIndex index_;
+    // The stop index is made on a thread of its own while the window starts; the first transfer
+    // search that needs it waits for it.
+    const StopIndex& index();
+    std::unique_ptr<StopIndex> index_;
+    std::thread indexBuilder_;
 
     // Scratch kept between calls so that a search allocates next to nothing.
     StopNamePattern pattern_;

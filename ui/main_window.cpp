@@ -80,10 +80,8 @@ std::unique_ptr<MainWindow> MainWindow::create(std::string& error,
                                                const QImage& map) {
     std::unique_ptr<MainWindow> window(new MainWindow);
     window->table_ = std::move(network);
-    if (!buildForm1(window->form_, window->c_, error))
+    if (!buildForm1(window->form_, window->c_, error, map))
         return nullptr;
-    if (!map.isNull())
-        window->c_.Image1->setPicture(com::makePicture(map));
     window->frame_ = new FixedFrame(window->form_.window());
     new MenuShortcutsFirst(window->form_.window());
     MainWindow* self = window.get();
