@@ -41,9 +41,8 @@ std::uint64_t plainPass(const std::string& path) {
         if (n <= 0) {
             break;
         }
-        for (const char* p = buffer.data(); (p = static_cast<const char*>(
-                                                 std::memchr(p, '\n', buffer.data() + n - p)));
-             ++p) {
+        for (const char* p = buffer.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', buffer.data() + n - p))); ++p) {
             ++lines;
         }
     }
@@ -86,17 +85,22 @@ void BM_Import(benchmark::State& state) {
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
-// Peak memory of a fresh process that does one thing, in MiB.
-template <typename Work>
-double peakMemoryOf(Work work) {
+std::string selfPath;
+
+// Peak memory, in MiB, of a fresh run of this program that does one thing (`--import FOLDER` or
+// `--plain-pass FILE`) and ends.
+double peakMemoryOf(const char* what, const std::string& path) {
     const pid_t child = ::fork();
     if (child == 0) {
-        work();
-        std::_Exit(0);
+        ::execl(selfPath.c_str(), selfPath.c_str(), what, path.c_str(), nullptr);
+        std::_Exit(127);
     }
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
@@ -106,8 +110,8 @@ void BM_PeakMemory(benchmark::State& state) {
     double importPeak = 0;
     double plainPeak = 0;
     for (auto _ : state) {
-        importPeak = peakMemoryOf([&] { benchmark::DoNotOptimize(importFolder(folder)); });
-        plainPeak = peakMemoryOf([&] { plainPass(folder + "/stop_times.txt"); });
+        importPeak = peakMemoryOf("--import", folder);
+        plainPeak = peakMemoryOf("--plain-pass", folder + "/stop_times.txt");
     }
     state.counters["importPeakMiB"] = importPeak;
     state.counters["plainPassPeakMiB"] = plainPeak;
@@ -152,4 +156,16 @@ BENCHMARK(BM_StartCached)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    selfPath = argv[0];
+    if (argc == 3 && std::string_view(argv[1]) == "--import") {
+        return importFolder(argv[2]).lineCount() > 0 ? 0 : 1;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--plain-pass") {
+        return plainPass(argv[2]) > 0 ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

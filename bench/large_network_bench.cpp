@@ -130,9 +130,9 @@ void BM_TransferPlain(benchmark::State& state, std::u16string start, std::u16str
 void registerPair(const std::string& what, const std::u16string& start,
                   const std::u16string& destination, bool plainToo) {
     const std::string name = what + "/" + utf8(start) + "/" + utf8(destination);
-    benchmark::RegisterBenchmark(("BM_Transfer/" + name).c_str(),
-                                 [=](benchmark::State& s) { BM_Transfer(s, start, destination); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Transfer/" + name).c_str(), [=](benchmark::State& s) {
+        BM_Transfer(s, start, destination);
+    })->Unit(benchmark::kMillisecond);
     if (plainToo) {
         benchmark::RegisterBenchmark(
             ("BM_TransferPlain/" + name).c_str(),
