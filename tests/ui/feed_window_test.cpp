@@ -53,9 +53,9 @@ private slots:
         QString error;
         auto none = parseBusOptions({QStringLiteral("bus")}, error);
         QVERIFY(none && !none->networkPath);
-        auto given = parseBusOptions({QStringLiteral("bus"), QStringLiteral("--network"),
-                                      QStringLiteral("/feeds/city.zip")},
-                                     error);
+        auto given = parseBusOptions(
+            {QStringLiteral("bus"), QStringLiteral("--network"), QStringLiteral("/feeds/city.zip")},
+            error);
         QVERIFY(given && given->networkPath);
         QCOMPARE(*given->networkPath, QStringLiteral("/feeds/city.zip"));
         QVERIFY(!parseBusOptions({QStringLiteral("bus"), QStringLiteral("--network")}, error));
