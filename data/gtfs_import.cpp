@@ -36,11 +36,33 @@ std::u16string nameText(std::string_view field) {
     return name;
 }
 
+// A field of the feed as an error message shows it: cut short, never in the middle of a
+// character, and with control characters written as \xHH, so that a feed cannot drive the
+// terminal that shows the message.
 std::string quoted(std::string_view text) {
     constexpr std::size_t kShown = 60;
-    std::string out = "\"";
-    out.append(text.substr(0, kShown));
+    bool cut = false;
     if (text.size() > kShown) {
+        std::size_t end = kShown;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        text = text.substr(0, end);
+        cut = true;
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (cut) {
         out.append("...");
     }
     out.push_back('"');

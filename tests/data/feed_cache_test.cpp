@@ -54,7 +54,7 @@ void writeZip(const fs::path& path, const test::FeedFiles& files, const std::str
 
 class FeedCacheTest : public ::testing::Test {
 protected:
-    test::ScratchFolder scratch{"kavento-feed"};
+    kavento::test::ScratchFolder scratch{"kavento-feed"};
     fs::path feed = scratch.path() / "feed";
     std::string cache = (scratch.path() / "cache" / "kavento").string();
 
@@ -120,8 +120,8 @@ TEST_F(FeedCacheTest, DamagedEntriesAreIgnoredAndWrittenAgain) {
     flipped[flipped.size() - 5] ^= 0x20;
     std::string otherVersion = good;
     otherVersion[std::string_view("KAVENTO-CACHE\n").size()] ^= 0x01;
-    const std::string damages[] = {"", "garbage", good.substr(0, good.size() - 1), good + "x",
-                                   flipped, otherVersion};
+    const std::string damages[] = {"",         "garbage", good.substr(0, good.size() - 1),
+                                   good + "x", flipped,   otherVersion};
     for (const std::string& damaged : damages) {
         writeFile(entry, damaged);
         const FeedLoad load = loadFeed(feed.string(), cache);

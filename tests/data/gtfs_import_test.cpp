@@ -36,8 +36,8 @@ Network imported(const FeedFiles& files) {
 TEST(GtfsImportTest, FollowsTheRulesOnTheSmallFeed) {
     const Network network = imported(test::smallFeed());
     // Route order, then direction 0, 1, other; a route without trips gives no line.
-    EXPECT_EQ(names(network), (std::vector<std::u16string>{u"1", u"1", u"1", u"Harbour Loop",
-                                                           u"R4", u"夜 1"}));
+    EXPECT_EQ(names(network),
+              (std::vector<std::u16string>{u"1", u"1", u"1", u"Harbour Loop", u"R4", u"夜 1"}));
     EXPECT_EQ(sequences(network),
               (std::vector<std::u16string>{
                   // Direction 0: the trip with the most rows, its stops by stop_sequence.
@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "no column \"stop_name\""},
         BadFeed{"unknown stop_id", "stop_times.txt", "T3,,N,1", "T3,,X9,1", "stop_times.txt", 10,
                 "unknown stop_id \"X9\""},
+        BadFeed{"control characters in an id are shown escaped", "stop_times.txt", "T3,,N,1",
+                "T3,,\"N\x1b[2J\",1", "stop_times.txt", 10, "unknown stop_id \"N\\x1b[2J\""},
         BadFeed{"unknown trip_id", "stop_times.txt", "T6,,L,1", "T66,,L,1", "stop_times.txt", 18,
                 "unknown trip_id \"T66\""},
         BadFeed{"unknown route_id", "trips.txt", "R4,T6", "R44,T6", "trips.txt", 8,
@@ -235,18 +237,17 @@ TEST(CsvReaderTest, LongRecordsAreReadAcrossBufferRefillsAndHugeOnesRefused) {
     EXPECT_EQ(records("a,\"" + field + "\"\nb,c\n", 64),
               (std::vector<std::vector<std::string>>{{"a", field}, {"b", "c"}}));
     std::string error;
-    records("a,b\n" + std::string(CsvReader::kMaxRecordBytes + 10, 'y'), 1 << 16, nullptr,
-            &error);
+    records("a,b\n" + std::string(CsvReader::kMaxRecordBytes + 10, 'y'), 1 << 16, nullptr, &error);
     EXPECT_EQ(error, "2: a record longer than 4 MiB");
 }
 
 TEST(CsvReaderTest, InvalidUtf8IsFoundWhereverItIs) {
     EXPECT_EQ(findInvalidUtf8("plain ascii text, long enough for words"), std::string::npos);
     EXPECT_EQ(findInvalidUtf8("\xE6\xB1\x9F\xF0\x9F\x9A\x8C"), std::string::npos);
-    EXPECT_EQ(findInvalidUtf8("abcdefgh\xC0\xAF"), 8u);       // overlong
-    EXPECT_EQ(findInvalidUtf8("ab\xED\xA0\x80"), 2u);         // surrogate
-    EXPECT_EQ(findInvalidUtf8("\xF4\x90\x80\x80"), 0u);       // past U+10FFFF
-    EXPECT_EQ(findInvalidUtf8("abc\xE6\xB1"), 3u);            // cut short
+    EXPECT_EQ(findInvalidUtf8("abcdefgh\xC0\xAF"), 8u); // overlong
+    EXPECT_EQ(findInvalidUtf8("ab\xED\xA0\x80"), 2u);   // surrogate
+    EXPECT_EQ(findInvalidUtf8("\xF4\x90\x80\x80"), 0u); // past U+10FFFF
+    EXPECT_EQ(findInvalidUtf8("abc\xE6\xB1"), 3u);      // cut short
     std::string error;
     records("a\n\"b\nc\xFF\"\n", 64, nullptr, &error);
     EXPECT_EQ(error, "3: the text is not valid UTF-8");
