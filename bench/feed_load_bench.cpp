@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -87,21 +89,47 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
 std::string selfPath;
 
+// The peak resident memory of this process since it started (or last ran a new program), in KiB:
+// VmHWM belongs to the process's own address space, which a new program starts afresh (unlike
+// the rusage maximum, which keeps the forking parent's).
+long peakKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = -1;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
+            break;
+        }
+    }
+    if (status != nullptr) {
+        std::fclose(status);
+    }
+    return kib;
+}
+
 // Peak memory, in MiB, of a fresh run of this program that does one thing (`--import FOLDER` or
-// `--plain-pass FILE`) and ends.
+// `--plain-pass FILE`), reports its peak and ends.
 double peakMemoryOf(const char* what, const std::string& path) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return -1;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
+        ::dup2(pipe[1], 1);
         ::execl(selfPath.c_str(), selfPath.c_str(), what, path.c_str(), nullptr);
         std::_Exit(127);
     }
+    ::close(pipe[1]);
+    char text[64] = {};
+    const ssize_t n = ::read(pipe[0], text, sizeof text - 1);
+    ::close(pipe[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ::waitpid(child, &status, 0);
+    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return -1;
     }
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return std::atof(text) / 1024.0;
 }
 
 void BM_PeakMemory(benchmark::State& state) {
@@ -159,10 +187,14 @@ BENCHMARK(BM_StartCached)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     selfPath = argv[0];
     if (argc == 3 && std::string_view(argv[1]) == "--import") {
-        return importFolder(argv[2]).lineCount() > 0 ? 0 : 1;
+        const bool ok = importFolder(argv[2]).lineCount() > 0;
+        std::printf("%ld\n", peakKiB());
+        return ok ? 0 : 1;
     }
     if (argc == 3 && std::string_view(argv[1]) == "--plain-pass") {
-        return plainPass(argv[2]) > 0 ? 0 : 1;
+        const bool ok = plainPass(argv[2]) > 0;
+        std::printf("%ld\n", peakKiB());
+        return ok ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
