@@ -19,11 +19,11 @@ namespace {
 
 constexpr std::string_view kMagic = "KAVENTO-CACHE\n";
 // Raised whenever the layout of any payload changes; older files then read as not cached.
-constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kFormatVersion = 2;
 
 // The files of a folder feed that decide its network.
-constexpr std::array<const char*, 5> kFeedFiles = {"agency.txt", "routes.txt", "trips.txt",
-                                                   "stop_times.txt", "stops.txt"};
+constexpr std::array<const char*, 6> kFeedFiles = {"agency.txt",     "routes.txt", "trips.txt",
+                                                   "stop_times.txt", "stops.txt",  "transfers.txt"};
 
 std::uint64_t fnv1a(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -70,6 +70,7 @@ bool makeFolders(const std::string& folder) {
 class Writer {
 public:
     void u8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
     void u32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) {
             out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -107,6 +108,8 @@ public:
     bool ok() const { return ok_; }
     bool atEnd() const { return in_.empty(); }
 
+    std::uint8_t u8() { return take(1) ? static_cast<std::uint8_t>(last_[0]) : 0; }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
     std::uint32_t u32() {
         if (!take(4)) {
             return 0;
@@ -320,8 +323,94 @@ std::string encodeNetwork(const Network& network) {
     for (const std::u16string& name : network.stationlist) {
         w.text(name);
     }
+    w.u32(static_cast<std::uint32_t>(network.transferLinks.size()));
+    for (const auto& [from, to] : network.transferLinks) {
+        w.bytes(from);
+        w.bytes(to);
+    }
+    // The reach: its radius, the point of every stop of every line, each point's neighbours.
+    const WalkReach& reach = network.reach;
+    const bool found = reach.radius > 0 &&
+                       reach.lineStart.size() == static_cast<std::size_t>(network.lineCount()) + 2;
+    w.f64(found ? reach.radius : 0);
+    w.u32(found ? static_cast<std::uint32_t>(reach.pointCount()) : 0);
+    w.u32(found ? static_cast<std::uint32_t>(reach.stopPoint.size()) : 0);
+    if (found) {
+        for (const std::int32_t point : reach.stopPoint) {
+            w.i32(point);
+        }
+        for (std::size_t p = 0; p < reach.pointCount(); ++p) {
+            const auto neighbours = reach.reachOf(static_cast<std::int32_t>(p));
+            w.u32(static_cast<std::uint32_t>(neighbours.size()));
+            for (const WalkReach::Neighbour& neighbour : neighbours) {
+                w.i32(neighbour.point);
+                w.f64(neighbour.metres);
+                w.u8(neighbour.linked ? 1 : 0);
+            }
+        }
+    }
     return std::move(w.out);
 }
+
+namespace {
+
+// Reads the reach that encodeNetwork wrote; every point and count is checked against the network
+// and the bytes left. A network without a reach (radius 0, no points) is fine.
+bool decodeReach(Reader& in, Network& network) {
+    WalkReach reach;
+    reach.radius = in.f64();
+    const std::uint32_t points = in.u32();
+    const std::uint32_t stops = in.count(4);
+    if (!in.ok() || !(reach.radius >= 0 && reach.radius <= kMaxWalkMetres)) {
+        return false;
+    }
+    if (reach.radius == 0) {
+        network.reach = WalkReach();
+        return points == 0 && stops == 0;
+    }
+    reach.lineStart.assign(static_cast<std::size_t>(network.lineCount()) + 2, 0);
+    std::uint32_t expected = 0;
+    for (int i = 1; i <= network.lineCount(); ++i) {
+        reach.lineStart[i] = expected;
+        expected += static_cast<std::uint32_t>(stopCount(network.linestops[i]));
+    }
+    reach.lineStart[static_cast<std::size_t>(network.lineCount()) + 1] = expected;
+    if (stops != expected || points > stops) {
+        return false;
+    }
+    reach.stopPoint.resize(stops);
+    for (std::int32_t& point : reach.stopPoint) {
+        point = in.i32();
+        if (point < -1 || point >= static_cast<std::int32_t>(points)) {
+            return false;
+        }
+    }
+    reach.reachStart.assign(std::size_t{points} + 1, 0);
+    for (std::uint32_t p = 0; p < points && in.ok(); ++p) {
+        const std::uint32_t count = in.count(13);
+        for (std::uint32_t k = 0; k < count && in.ok(); ++k) {
+            WalkReach::Neighbour neighbour;
+            neighbour.point = in.i32();
+            neighbour.metres = in.f64();
+            const std::uint8_t linked = in.u8();
+            if (neighbour.point < 0 || neighbour.point >= static_cast<std::int32_t>(points) ||
+                !(neighbour.metres >= 0 && neighbour.metres <= 2.1e7) || linked > 1) {
+                return false;
+            }
+            neighbour.linked = linked == 1;
+            reach.reach.push_back(neighbour);
+        }
+        reach.reachStart[p + 1] = static_cast<std::uint32_t>(reach.reach.size());
+    }
+    if (!in.ok()) {
+        return false;
+    }
+    reach.indexServed();
+    network.reach = std::move(reach);
+    return true;
+}
+
+} // namespace
 
 std::optional<Network> decodeNetwork(std::string_view bytes) {
     Reader in(bytes);
@@ -361,7 +450,17 @@ std::optional<Network> decodeNetwork(std::string_view bytes) {
     for (std::uint32_t k = 0; k < stations && in.ok(); ++k) {
         network.stationlist.push_back(in.text());
     }
-    if (!in.ok() || !in.atEnd() || network.lineCount() == 0) {
+    const std::uint32_t links = in.count(8);
+    network.transferLinks.reserve(links);
+    for (std::uint32_t k = 0; k < links && in.ok(); ++k) {
+        std::string from(in.bytes());
+        std::string to(in.bytes());
+        network.transferLinks.emplace_back(std::move(from), std::move(to));
+    }
+    if (!in.ok() || !decodeReach(in, network)) {
+        return std::nullopt;
+    }
+    if (!in.atEnd() || network.lineCount() == 0) {
         return std::nullopt;
     }
     return network;
