@@ -168,13 +168,18 @@ void registerBusiest() {
         std::u16string destination;
     };
     std::vector<Timed> timed;
-    for (const auto& start : texts) {
-        for (const auto& destination : texts) {
-            const auto begin = std::chrono::steady_clock::now();
-            w.search(start, destination);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            timed.push_back({seconds, start, destination});
+    // Timed on the second round: the first transfer search waits for the stop index, which a
+    // window builds while it starts, and the first busy ones grow the working lists.
+    for (int round = 0; round < 2; ++round) {
+        timed.clear();
+        for (const auto& start : texts) {
+            for (const auto& destination : texts) {
+                const auto begin = std::chrono::steady_clock::now();
+                w.search(start, destination);
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+                timed.push_back({seconds, start, destination});
+            }
         }
     }
     std::sort(timed.begin(), timed.end(),

@@ -200,6 +200,38 @@ void QueryEngine::gatherWalks(int startLine, int column, bool destinationsOnly) 
         walks_.end());
 }
 
+void QueryEngine::markPointsNearDestinations() {
+    const data::WalkReach& reach = walkReach();
+    if (nearMark_.size() != reach.pointCount()) {
+        nearMark_.assign(reach.pointCount(), 0);
+        nearGeneration_ = 0;
+    }
+    if (++nearGeneration_ == 0) {
+        std::fill(nearMark_.begin(), nearMark_.end(), 0);
+        nearGeneration_ = 1;
+    }
+    // Reach goes both ways, so the points near a destination stop are its own neighbours.
+    const int lines = std::min(table_.lineCount(), static_cast<int>(reach.lineStart.size()) - 2);
+    for (int line = 1; line <= lines; ++line) {
+        if (destHits_[static_cast<std::size_t>(line)] == 0) {
+            continue;
+        }
+        for (std::uint32_t at = reach.lineStart[line]; at < reach.lineStart[line + 1]; ++at) {
+            for (const data::WalkReach::Neighbour& neighbour : reach.reachOf(reach.stopPoint[at])) {
+                if (neighbour.linked || neighbour.metres <= walkMetres_) {
+                    nearMark_[static_cast<std::size_t>(neighbour.point)] = nearGeneration_;
+                }
+            }
+        }
+    }
+}
+
+bool QueryEngine::nearDestination(int startLine, int column) {
+    const std::int32_t point = walkReach().pointOf(startLine, column);
+    return point >= 0 && static_cast<std::size_t>(point) < nearMark_.size() &&
+           nearMark_[static_cast<std::size_t>(point)] == nearGeneration_;
+}
+
 std::u16string_view QueryEngine::stopsOf(int line) const {
     return table_.lineStops(line);
 }
@@ -379,6 +411,9 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     if (lisFind1.empty() || lisfind2.empty()) {
         return;
     }
+    if (walking()) {
+        markPointsNearDestinations();
+    }
     // Every start line is scanned, however many there are: midstops has a row for each.
     for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
         const int line = lineNumberOf(lisFind1[k - 1]);
@@ -476,7 +511,8 @@ void QueryEngine::examineStop(int firstbusindex, int column, std::int32_t name) 
         // destination lines in decimal, marked in destHits_. The lines through the stop are
         // ascending too, so the records come in the same order as from the scan below; the
         // lines reached on foot are merged in, a line through the stop itself taking no walk.
-        if (walking()) {
+        walks_.clear();
+        if (walking() && nearDestination(startLine, column)) {
             gatherWalks(startLine, column, true);
         }
         auto walk = walks_.cbegin();

@@ -99,6 +99,10 @@ private:
     // Into walks_, by line: for each line (only destination lines when `destinationsOnly`), its
     // stop within reach nearest to stop `column` of `startLine`, the first along it on a tie.
     void gatherWalks(int startLine, int column, bool destinationsOnly);
+    // Marks the points within reach of a stop of a destination line, so that the scan of the
+    // start lines gathers walks only where there are some.
+    void markPointsNearDestinations();
+    bool nearDestination(int startLine, int column);
 
     const data::Network& table_;
     FormState& state_;
@@ -112,6 +116,8 @@ private:
     std::unique_ptr<StopIndex> index_;
     std::thread indexBuilder_;
     std::vector<WalkChange> walks_;
+    std::vector<std::uint32_t> nearMark_;
+    std::uint32_t nearGeneration_ = 0;
 
     // Scratch kept between calls so that a search allocates next to nothing.
     StopNamePattern pattern_;
