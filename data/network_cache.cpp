@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +91,21 @@ public:
         u32(static_cast<std::uint32_t>(v.size()));
         out.append(v);
     }
+    // An array of numbers, little-endian like the rest, written whole where the machine is.
+    template <typename Number>
+    void numbers(std::span<const Number> v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            out.append(reinterpret_cast<const char*>(v.data()), v.size_bytes());
+        } else {
+            for (const Number n : v) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &n, sizeof n);
+                for (std::size_t i = 0; i < sizeof n; ++i) {
+                    out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+                }
+            }
+        }
+    }
     void text(std::u16string_view v) {
         u32(static_cast<std::uint32_t>(v.size()));
         for (const char16_t c : v) {
@@ -146,6 +163,29 @@ public:
                                          (static_cast<unsigned char>(last_[2 * i + 1]) << 8));
         }
         return v;
+    }
+    // `n` numbers as numbers() wrote them; false when the bytes run out.
+    template <typename Number>
+    bool numbers(std::vector<Number>& v, std::size_t n) {
+        if (n > in_.size() / sizeof(Number) || !take(n * sizeof(Number))) {
+            ok_ = false;
+            return false;
+        }
+        v.resize(n);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(v.data(), last_.data(), n * sizeof(Number));
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                std::uint64_t bits = 0;
+                for (std::size_t i = 0; i < sizeof(Number); ++i) {
+                    bits |= static_cast<std::uint64_t>(
+                                static_cast<unsigned char>(last_[k * sizeof(Number) + i]))
+                            << (8 * i);
+                }
+                std::memcpy(&v[k], &bits, sizeof(Number));
+            }
+        }
+        return true;
     }
     // A count of items that take at least `each` bytes.
     std::uint32_t count(std::size_t each) {
@@ -328,26 +368,29 @@ std::string encodeNetwork(const Network& network) {
         w.bytes(from);
         w.bytes(to);
     }
-    // The reach: its radius, the point of every stop of every line, each point's neighbours.
+    // The reach: its radius, the point of every stop of every line, where each point's neighbours
+    // begin, and the neighbours' points, distances and links, each an array.
     const WalkReach& reach = network.reach;
     const bool found = reach.radius > 0 &&
                        reach.lineStart.size() == static_cast<std::size_t>(network.lineCount()) + 2;
     w.f64(found ? reach.radius : 0);
     w.u32(found ? static_cast<std::uint32_t>(reach.pointCount()) : 0);
     w.u32(found ? static_cast<std::uint32_t>(reach.stopPoint.size()) : 0);
+    w.u32(found ? static_cast<std::uint32_t>(reach.reach.size()) : 0);
     if (found) {
-        for (const std::int32_t point : reach.stopPoint) {
-            w.i32(point);
+        w.numbers(std::span<const std::int32_t>(reach.stopPoint));
+        w.numbers(std::span<const std::uint32_t>(reach.reachStart));
+        std::vector<std::int32_t> points;
+        std::vector<double> metres;
+        std::vector<std::uint8_t> linked;
+        for (const WalkReach::Neighbour& neighbour : reach.reach) {
+            points.push_back(neighbour.point);
+            metres.push_back(neighbour.metres);
+            linked.push_back(neighbour.linked ? 1 : 0);
         }
-        for (std::size_t p = 0; p < reach.pointCount(); ++p) {
-            const auto neighbours = reach.reachOf(static_cast<std::int32_t>(p));
-            w.u32(static_cast<std::uint32_t>(neighbours.size()));
-            for (const WalkReach::Neighbour& neighbour : neighbours) {
-                w.i32(neighbour.point);
-                w.f64(neighbour.metres);
-                w.u8(neighbour.linked ? 1 : 0);
-            }
-        }
+        w.numbers(std::span<const std::int32_t>(points));
+        w.numbers(std::span<const double>(metres));
+        w.numbers(std::span<const std::uint8_t>(linked));
     }
     return std::move(w.out);
 }
@@ -360,13 +403,14 @@ bool decodeReach(Reader& in, Network& network) {
     WalkReach reach;
     reach.radius = in.f64();
     const std::uint32_t points = in.u32();
-    const std::uint32_t stops = in.count(4);
+    const std::uint32_t stops = in.u32();
+    const std::uint32_t neighbours = in.u32();
     if (!in.ok() || !(reach.radius >= 0 && reach.radius <= kMaxWalkMetres)) {
         return false;
     }
     if (reach.radius == 0) {
         network.reach = WalkReach();
-        return points == 0 && stops == 0;
+        return points == 0 && stops == 0 && neighbours == 0;
     }
     reach.lineStart.assign(static_cast<std::size_t>(network.lineCount()) + 2, 0);
     std::uint32_t expected = 0;
@@ -378,32 +422,33 @@ bool decodeReach(Reader& in, Network& network) {
     if (stops != expected || points > stops) {
         return false;
     }
-    reach.stopPoint.resize(stops);
-    for (std::int32_t& point : reach.stopPoint) {
-        point = in.i32();
-        if (point < -1 || point >= static_cast<std::int32_t>(points)) {
+    std::vector<std::int32_t> neighbourPoints;
+    std::vector<double> metres;
+    std::vector<std::uint8_t> linked;
+    if (!in.numbers(reach.stopPoint, stops) || !in.numbers(reach.reachStart, points + 1u) ||
+        !in.numbers(neighbourPoints, neighbours) || !in.numbers(metres, neighbours) ||
+        !in.numbers(linked, neighbours)) {
+        return false;
+    }
+    const auto isPoint = [points](std::int32_t p) {
+        return p >= 0 && p < static_cast<std::int32_t>(points);
+    };
+    for (const std::int32_t point : reach.stopPoint) {
+        if (point != -1 && !isPoint(point)) {
             return false;
         }
     }
-    reach.reachStart.assign(std::size_t{points} + 1, 0);
-    for (std::uint32_t p = 0; p < points && in.ok(); ++p) {
-        const std::uint32_t count = in.count(13);
-        for (std::uint32_t k = 0; k < count && in.ok(); ++k) {
-            WalkReach::Neighbour neighbour;
-            neighbour.point = in.i32();
-            neighbour.metres = in.f64();
-            const std::uint8_t linked = in.u8();
-            if (neighbour.point < 0 || neighbour.point >= static_cast<std::int32_t>(points) ||
-                !(neighbour.metres >= 0 && neighbour.metres <= 2.1e7) || linked > 1) {
-                return false;
-            }
-            neighbour.linked = linked == 1;
-            reach.reach.push_back(neighbour);
-        }
-        reach.reachStart[p + 1] = static_cast<std::uint32_t>(reach.reach.size());
-    }
-    if (!in.ok()) {
+    if (reach.reachStart.front() != 0 || reach.reachStart.back() != neighbours ||
+        !std::is_sorted(reach.reachStart.begin(), reach.reachStart.end())) {
         return false;
+    }
+    reach.reach.resize(neighbours);
+    for (std::uint32_t k = 0; k < neighbours; ++k) {
+        if (!isPoint(neighbourPoints[k]) || !(metres[k] >= 0 && metres[k] <= 2.1e7) ||
+            linked[k] > 1) {
+            return false;
+        }
+        reach.reach[k] = WalkReach::Neighbour{neighbourPoints[k], metres[k], linked[k] == 1};
     }
     reach.indexServed();
     network.reach = std::move(reach);

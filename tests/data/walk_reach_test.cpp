@@ -229,10 +229,12 @@ TEST(WalkReachTest, TheCacheKeepsTheReachAndTrustsNoBrokenOne) {
         copy.replace(copy.size() - from_end, with.size(), with);
         return copy;
     };
-    // The last neighbour is 4 point bytes, 8 metre bytes and the linked byte.
-    EXPECT_FALSE(decodeNetwork(patched(13, std::string("\x7f\0\0\0", 4))));
-    EXPECT_FALSE(decodeNetwork(patched(9, std::string("\0\0\0\0\0\0\xf0\xbf", 8))));
+    // The payload ends in the neighbours' points (4 bytes each), distances (8) and links (1).
+    const std::size_t n = network.reach.reach.size();
+    EXPECT_FALSE(decodeNetwork(patched(9 * n + 4, std::string("\x7f\0\0\0", 4))));
+    EXPECT_FALSE(decodeNetwork(patched(n + 8, std::string("\0\0\0\0\0\0\xf0\xbf", 8))));
     EXPECT_FALSE(decodeNetwork(patched(1, std::string("\x02", 1))));
+    EXPECT_FALSE(decodeNetwork(bytes.substr(0, bytes.size() - 1)));
     Network far = importedAroundTheBase();
     far.reach = findWalkReach(far, kMaxWalkMetres * 2);
     EXPECT_FALSE(decodeNetwork(encodeNetwork(far)));
