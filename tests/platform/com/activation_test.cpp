@@ -6,8 +6,12 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/com/class_factory.h"
 #include "platform/com/dispatch.h"
@@ -144,6 +148,111 @@ TEST_F(Activation, ServerStaysWhileAnObjectLivesAndIsUnloadedAfterTheLastRelease
     // And it loads again on the next creation.
     ASSERT_EQ(create(test::kTestClassId, counter), S_OK);
     EXPECT_TRUE(isServerLoaded(serverPath_));
+}
+
+// Holds the test server's DllGetClassObject until the test lets it go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+};
+Gate gate;
+
+void waitAtTheGate() {
+    std::unique_lock lock(gate.mutex);
+    gate.entered = true;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [] { return gate.open; });
+}
+
+void throwFromTheServer() {
+    throw std::runtime_error("the server tripped");
+}
+
+TEST_F(Activation, AServerIsNotUnloadedWhileACallIsInsideIt) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    // The test's own handle keeps the code mapped, so an early unload shows in the table.
+    void* h = dlopen(serverPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr);
+    const auto setHook =
+        reinterpret_cast<test::TestServerHookSetter>(dlsym(h, test::kTestServerHookSetter));
+    ASSERT_NE(setHook, nullptr);
+    setHook(&waitAtTheGate);
+
+    ComPtr<IClassFactory> factory;
+    HRESULT got = E_FAIL;
+    std::thread caller(
+        [&] { got = getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()); });
+    {
+        std::unique_lock lock(gate.mutex);
+        gate.changed.wait(lock, [] { return gate.entered; });
+    }
+    // The server has no object yet and would say it can go; the call inside it keeps it.
+    freeUnusedLibraries();
+    const bool loadedDuringTheCall = isServerLoaded(serverPath_);
+    {
+        const std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    caller.join();
+    setHook(nullptr);
+    EXPECT_TRUE(loadedDuringTheCall);
+    ASSERT_EQ(got, S_OK);
+    ASSERT_TRUE(factory);
+    ComPtr<IDispatch> counter;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IDispatch::iid, counter.putVoid()), S_OK);
+    counter.reset();
+    factory.reset();
+    dlclose(h);
+    freeUnusedLibraries();
+    EXPECT_FALSE(isServerLoaded(serverPath_));
+}
+
+TEST_F(Activation, AnExceptionLeavingAServerBecomesAStatusWithItsText) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    void* h = dlopen(serverPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr);
+    const auto setHook =
+        reinterpret_cast<test::TestServerHookSetter>(dlsym(h, test::kTestServerHookSetter));
+    ASSERT_NE(setHook, nullptr);
+    setHook(&throwFromTheServer);
+    ComPtr<IDispatch> object;
+    HRESULT hr = S_OK;
+    EXPECT_NO_THROW(hr = create(test::kTestClassId, object));
+    setHook(nullptr);
+    dlclose(h);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_FALSE(object);
+    EXPECT_NE(takeErrorText(E_FAIL).find("the server tripped"), std::string::npos);
+    // The server is still usable afterwards.
+    EXPECT_EQ(create(test::kTestClassId, object), S_OK);
+}
+
+TEST_F(Activation, UnlockingAServerThatNobodyLockedIsRefused) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()), S_OK);
+    ComPtr<IDispatch> counter;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IDispatch::iid, counter.putVoid()), S_OK);
+    EXPECT_EQ(factory->LockServer(false), E_UNEXPECTED);
+    EXPECT_NE(takeErrorText(E_UNEXPECTED).find("without a lock"), std::string::npos);
+    factory.reset();
+    // The live object still holds the server: a refused unlock took nothing away.
+    freeUnusedLibraries();
+    EXPECT_TRUE(isServerLoaded(serverPath_));
+    ASSERT_EQ(callMethod(counter.get(), u"Add", {Variant(std::int32_t{1})}), S_OK);
+
+    // A lock taken is given back once, and once only.
+    ASSERT_EQ(getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()), S_OK);
+    EXPECT_EQ(factory->LockServer(true), S_OK);
+    EXPECT_EQ(factory->LockServer(false), S_OK);
+    EXPECT_EQ(factory->LockServer(false), E_UNEXPECTED);
+    factory.reset();
+    counter.reset();
+    freeUnusedLibraries();
+    EXPECT_FALSE(isServerLoaded(serverPath_)) << "the count came back to nothing";
 }
 
 TEST_F(Activation, FactoryRefusesAggregationAndUnknownInterfaces) {
