@@ -33,17 +33,9 @@ void sendReport(int fd, int kind, int value) {
     [[maybe_unused]] const ssize_t n = ::write(fd, &report, sizeof report);
 }
 
-[[noreturn]] void runDetached(int reportFd, const char* path, char* const* argv) {
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild < 0) {
-        sendReport(reportFd, kForkError, errno);
-        ::_exit(1);
-    }
-    if (grandchild > 0) {
-        sendReport(reportFd, kPid, static_cast<int>(grandchild));
-        ::_exit(0);
-    }
+// In the process that becomes the program: a clean signal state, standard streams on
+// /dev/null, no descriptor of ours but the report pipe (closed on exec), then exec.
+[[noreturn]] void execProgram(int reportFd, const char* path, char* const* argv) {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -73,6 +65,58 @@ void sendReport(int fd, int kind, int value) {
     ::execve(path, argv, environ);
     sendReport(reportFd, kExecError, errno);
     ::_exit(127);
+}
+
+[[noreturn]] void runDetached(int reportFd, const char* path, char* const* argv) {
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) {
+        sendReport(reportFd, kForkError, errno);
+        ::_exit(1);
+    }
+    if (grandchild > 0) {
+        sendReport(reportFd, kPid, static_cast<int>(grandchild));
+        ::_exit(0);
+    }
+    execProgram(reportFd, path, argv);
+}
+
+[[noreturn]] void runAsChild(int reportFd, const char* path, char* const* argv) {
+    ::setsid();
+    execProgram(reportFd, path, argv);
+}
+
+// Reads the children's reports until the pipe closes (exec closed it, or they gave up).
+// Returns the error number of a failure, 0 when the program runs.
+int readReports(int fd, pid_t* pid) {
+    int failure = 0;
+    Report report{};
+    while (true) {
+        const ssize_t n = ::read(fd, &report, sizeof report);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n != static_cast<ssize_t>(sizeof report)) {
+            break;
+        }
+        if (report.kind == kPid) {
+            *pid = static_cast<pid_t>(report.value);
+        } else {
+            failure = report.value;
+        }
+    }
+    return failure;
+}
+
+// argv for execve over `arguments`, which must outlive it.
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
 }
 
 } // namespace
@@ -153,12 +197,7 @@ StartResult startProgram(const std::vector<std::string>& arguments) {
         return result;
     }
     // Everything the children need is made before fork.
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(arguments);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -181,22 +220,7 @@ StartResult startProgram(const std::vector<std::string>& arguments) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     // The pipe closes when the program is running (exec closed it) or has failed.
-    int failure = 0;
-    Report report{};
-    while (true) {
-        const ssize_t n = ::read(pipeFds[0], &report, sizeof report);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n != static_cast<ssize_t>(sizeof report)) {
-            break;
-        }
-        if (report.kind == kPid) {
-            result.pid = static_cast<pid_t>(report.value);
-        } else {
-            failure = report.value;
-        }
-    }
+    const int failure = readReports(pipeFds[0], &result.pid);
     ::close(pipeFds[0]);
     if (failure != 0 || result.pid <= 0) {
         result.pid = -1;
@@ -204,6 +228,49 @@ StartResult startProgram(const std::vector<std::string>& arguments) {
                        std::strerror(failure != 0 ? failure : ECHILD);
         return result;
     }
+    result.started = true;
+    return result;
+}
+
+StartResult startChildProgram(const std::vector<std::string>& arguments) {
+    StartResult result;
+    if (arguments.empty() || arguments[0].empty()) {
+        result.error = "the command is empty";
+        return result;
+    }
+    const std::string path = findProgram(arguments[0], &result.error);
+    if (path.empty()) {
+        return result;
+    }
+    std::vector<char*> argv = argumentVector(arguments);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        result.error = std::string("cannot start ") + path + ": " + std::strerror(errno);
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        runAsChild(pipeFds[1], path.c_str(), argv.data());
+    }
+    const int forkError = errno;
+    ::close(pipeFds[1]);
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        result.error = std::string("cannot start ") + path + ": " + std::strerror(forkError);
+        return result;
+    }
+    pid_t unused = -1;
+    const int failure = readReports(pipeFds[0], &unused);
+    ::close(pipeFds[0]);
+    if (failure != 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.error = std::string("cannot start ") + path + ": " + std::strerror(failure);
+        return result;
+    }
+    result.pid = child;
     result.started = true;
     return result;
 }
