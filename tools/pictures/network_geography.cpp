@@ -116,8 +116,10 @@ std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QStrin
             }
             auto& list = kind == QLatin1String("river") ? geography.rivers : geography.parks;
             list.append(NamedOutline{fields[1], *points});
+        } else if (kind == QLatin1String("station")) {
+            // The stop list itself does not show on the map; its length is in the title.
+            ++geography.stopNames;
         }
-        // Other records (the stop list) do not show on the map.
     }
     if (geography.lines.isEmpty()) {
         return fail(QStringLiteral("the table holds no route rows"));
