@@ -440,6 +440,22 @@ private slots:
         QVERIFY(startsSettled().isEmpty());
     }
 
+    // A double-click is two clicks of which the second is the double-click: the page opens
+    // once, for the first.
+    void aDoubleClickOpensThePageOnce() {
+        AnsweringBrowser browser("KaventoBrowser", "WWW_OpenURL", {true, "opened"});
+        QVERIFY(browser.listening());
+        writeHttpEntries(browserCommand(), "KaventoBrowser", "WWW_OpenURL");
+        QLabel* label = c().labfindbus->label();
+        QTest::mouseDClick(top()->windowHandle(), Qt::LeftButton, {},
+                           label->mapTo(top(), label->rect().center()));
+        QCOMPARE(browser.requests().size(), std::size_t{1});
+        QVERIFY(shownMessages().empty());
+        // A click after that is a click again.
+        clickLink();
+        QCOMPARE(browser.requests().size(), std::size_t{2});
+    }
+
     void aSilentBrowserIsStartedOnceAndTriedSevenTimes_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("limit");
@@ -614,6 +630,45 @@ private slots:
         QVERIFY(shownMessages().empty());
         QTRY_COMPARE(linesOf(opened), (QStringList{expected, expected}));
         QCOMPARE(serverProcess(ddeFolder(), shell::kBridgeService), bridge);
+    }
+
+    // An opener that cannot open the page (no browser set up: exit status 3) is no silent
+    // success: the click ends in the message. Once it works, the click opens the page quietly.
+    void aFailingOpenerEndsInTheMessage() {
+        QString output;
+        QCOMPARE(runProgram(QStringLiteral(URL_BRIDGE_PATH), {QStringLiteral("register")}, &output),
+                 0);
+        const QString bin = dir->filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString opened = dir->filePath(QStringLiteral("opened"));
+        const QString works = dir->filePath(QStringLiteral("works"));
+        writeProgram(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                                            opened.toUtf8() + "'\n[ -e '" +
+                                                            works.toUtf8() + "' ] || exit 3\n");
+        qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
+        struct StopBridge {
+            std::string folder;
+            ~StopBridge() {
+                for (int i = 0; i < 100; ++i) {
+                    if (const pid_t pid = serverProcess(folder, shell::kBridgeService); pid > 0) {
+                        ::kill(pid, SIGTERM);
+                        return;
+                    }
+                    std::this_thread::sleep_for(20ms);
+                }
+            }
+        } stopBridge{ddeFolder()};
+
+        clickLink();
+        QCOMPARE(linesOf(opened), QStringList{kBusPage});
+        QCOMPARE(shownMessages().size(), std::size_t{1});
+        QCOMPARE(shownMessages().front().text, kFailure);
+        shownMessages().clear();
+
+        QFile(works).open(QIODevice::WriteOnly);
+        clickLink();
+        QCOMPARE(linesOf(opened), (QStringList{kBusPage, kBusPage}));
+        QVERIFY(shownMessages().empty());
     }
 };
 
