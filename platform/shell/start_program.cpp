@@ -186,7 +186,11 @@ StartResult startProgram(std::string_view commandLine) {
     return startProgram(splitCommandLine(commandLine));
 }
 
-StartResult startProgram(const std::vector<std::string>& arguments) {
+namespace {
+
+// Starts `arguments` detached (a grandchild in its own session, reaped here) or as our own
+// child (in its own session, for the caller to reap).
+StartResult start(const std::vector<std::string>& arguments, bool detached) {
     StartResult result;
     if (arguments.empty() || arguments[0].empty()) {
         result.error = "the command is empty";
@@ -207,50 +211,9 @@ StartResult startProgram(const std::vector<std::string>& arguments) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        runDetached(pipeFds[1], path.c_str(), argv.data());
-    }
-    const int forkError = errno;
-    ::close(pipeFds[1]);
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        result.error = std::string("cannot start ") + path + ": " + std::strerror(forkError);
-        return result;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    // The pipe closes when the program is running (exec closed it) or has failed.
-    const int failure = readReports(pipeFds[0], &result.pid);
-    ::close(pipeFds[0]);
-    if (failure != 0 || result.pid <= 0) {
-        result.pid = -1;
-        result.error = std::string("cannot start ") + path + ": " +
-                       std::strerror(failure != 0 ? failure : ECHILD);
-        return result;
-    }
-    result.started = true;
-    return result;
-}
-
-StartResult startChildProgram(const std::vector<std::string>& arguments) {
-    StartResult result;
-    if (arguments.empty() || arguments[0].empty()) {
-        result.error = "the command is empty";
-        return result;
-    }
-    const std::string path = findProgram(arguments[0], &result.error);
-    if (path.empty()) {
-        return result;
-    }
-    std::vector<char*> argv = argumentVector(arguments);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        result.error = std::string("cannot start ") + path + ": " + std::strerror(errno);
-        return result;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
+        if (detached) {
+            runDetached(pipeFds[1], path.c_str(), argv.data());
+        }
         runAsChild(pipeFds[1], path.c_str(), argv.data());
     }
     const int forkError = errno;
@@ -260,19 +223,40 @@ StartResult startChildProgram(const std::vector<std::string>& arguments) {
         result.error = std::string("cannot start ") + path + ": " + std::strerror(forkError);
         return result;
     }
-    pid_t unused = -1;
-    const int failure = readReports(pipeFds[0], &unused);
-    ::close(pipeFds[0]);
-    if (failure != 0) {
+    const auto reap = [child] {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        result.error = std::string("cannot start ") + path + ": " + std::strerror(failure);
+    };
+    if (detached) {
+        reap(); // the go-between, gone once it has started the program
+    }
+    // The pipe closes when the program is running (exec closed it) or has failed.
+    pid_t grandchild = -1;
+    const int failure = readReports(pipeFds[0], &grandchild);
+    ::close(pipeFds[0]);
+    const pid_t pid = detached ? grandchild : child;
+    if (failure != 0 || pid <= 0) {
+        if (!detached) {
+            reap();
+        }
+        result.error = std::string("cannot start ") + path + ": " +
+                       std::strerror(failure != 0 ? failure : ECHILD);
         return result;
     }
-    result.pid = child;
+    result.pid = pid;
     result.started = true;
     return result;
+}
+
+} // namespace
+
+StartResult startProgram(const std::vector<std::string>& arguments) {
+    return start(arguments, true);
+}
+
+StartResult startChildProgram(const std::vector<std::string>& arguments) {
+    return start(arguments, false);
 }
 
 } // namespace kavento::shell

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -150,6 +151,33 @@ TEST_F(Activation, ServerStaysWhileAnObjectLivesAndIsUnloadedAfterTheLastRelease
     EXPECT_TRUE(isServerLoaded(serverPath_));
 }
 
+// Keeps the test server loaded and runs `hook` at the start of each of its DllGetClassObject
+// calls, for as long as it lives.
+class ServerHook {
+public:
+    ServerHook(const std::string& path, void (*hook)())
+        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (handle_)
+            set_ = reinterpret_cast<test::TestServerHookSetter>(
+                dlsym(handle_, test::kTestServerHookSetter));
+        if (set_)
+            set_(hook);
+    }
+    ~ServerHook() {
+        if (set_)
+            set_(nullptr);
+        if (handle_)
+            dlclose(handle_);
+    }
+    ServerHook(const ServerHook&) = delete;
+    ServerHook& operator=(const ServerHook&) = delete;
+    bool ok() const { return set_ != nullptr; }
+
+private:
+    void* handle_ = nullptr;
+    test::TestServerHookSetter set_ = nullptr;
+};
+
 // Holds the test server's DllGetClassObject until the test lets it go.
 struct Gate {
     std::mutex mutex;
@@ -172,13 +200,9 @@ void throwFromTheServer() {
 
 TEST_F(Activation, AServerIsNotUnloadedWhileACallIsInsideIt) {
     ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
-    // The test's own handle keeps the code mapped, so an early unload shows in the table.
-    void* h = dlopen(serverPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(h, nullptr);
-    const auto setHook =
-        reinterpret_cast<test::TestServerHookSetter>(dlsym(h, test::kTestServerHookSetter));
-    ASSERT_NE(setHook, nullptr);
-    setHook(&waitAtTheGate);
+    // The hook's own handle keeps the code mapped, so an early unload shows in the table.
+    auto hook = std::make_unique<ServerHook>(serverPath_, &waitAtTheGate);
+    ASSERT_TRUE(hook->ok());
 
     ComPtr<IClassFactory> factory;
     HRESULT got = E_FAIL;
@@ -197,7 +221,7 @@ TEST_F(Activation, AServerIsNotUnloadedWhileACallIsInsideIt) {
     }
     gate.changed.notify_all();
     caller.join();
-    setHook(nullptr);
+    hook.reset();
     EXPECT_TRUE(loadedDuringTheCall);
     ASSERT_EQ(got, S_OK);
     ASSERT_TRUE(factory);
@@ -205,24 +229,19 @@ TEST_F(Activation, AServerIsNotUnloadedWhileACallIsInsideIt) {
     EXPECT_EQ(factory->CreateInstance(nullptr, IDispatch::iid, counter.putVoid()), S_OK);
     counter.reset();
     factory.reset();
-    dlclose(h);
     freeUnusedLibraries();
     EXPECT_FALSE(isServerLoaded(serverPath_));
 }
 
 TEST_F(Activation, AnExceptionLeavingAServerBecomesAStatusWithItsText) {
     ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
-    void* h = dlopen(serverPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(h, nullptr);
-    const auto setHook =
-        reinterpret_cast<test::TestServerHookSetter>(dlsym(h, test::kTestServerHookSetter));
-    ASSERT_NE(setHook, nullptr);
-    setHook(&throwFromTheServer);
     ComPtr<IDispatch> object;
     HRESULT hr = S_OK;
-    EXPECT_NO_THROW(hr = create(test::kTestClassId, object));
-    setHook(nullptr);
-    dlclose(h);
+    {
+        const ServerHook hook(serverPath_, &throwFromTheServer);
+        ASSERT_TRUE(hook.ok());
+        EXPECT_NO_THROW(hr = create(test::kTestClassId, object));
+    }
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_FALSE(object);
     EXPECT_NE(takeErrorText(E_FAIL).find("the server tripped"), std::string::npos);
