@@ -1,6 +1,6 @@
-#include "tools/pictures/city_map.h"
+#include "citymap/city_map.h"
 
-#include "tools/pictures/label_placer.h"
+#include "citymap/label_placer.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,7 +14,7 @@
 #include <map>
 #include <utility>
 
-namespace kavento::pictures {
+namespace kavento::citymap {
 
 namespace {
 
@@ -384,12 +384,14 @@ void drawPanel(QPainter& p, const QRectF& box) {
 
 // The figures are the program's own: its lines and the names of its stop list (a name that
 // stands in two places is one name, as the passenger types it).
-void drawTitle(QPainter& p, const QRectF& box, int lines, int stopNames) {
+void drawTitle(QPainter& p, const QRectF& box, const QString& title, int lines, int stopNames) {
     drawPanel(p, box);
     p.setPen(kInk);
-    p.setFont(mapFont(30, true, false));
+    const QFont titleFont = mapFont(30, true, false);
+    p.setFont(titleFont);
+    // A long title (an agency's name) is cut to the panel.
     p.drawText(box.adjusted(0, 10, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("广州市区公交线路图"));
+               QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, box.width() - 16));
     p.setPen(kSoftInk);
     p.setFont(mapFont(13));
     p.drawText(box.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom,
@@ -571,6 +573,9 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     for (const BusLine& line : g.lines) {
         located.append(line.where);
     }
+    if (located.isEmpty()) {
+        located.append(QPointF(0, 0)); // no place known: paper, title and legend only
+    }
     const Projection proj = fitProjection(located, area);
     QHash<QString, int> indexOf;
     const QList<Stop> stops = collectStops(g, proj, &indexOf);
@@ -741,7 +746,7 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
         drawHaloText(p, baselineIn(placed->box, font), stop.name, font, labelInk(stop));
     }
 
-    drawTitle(p, titleBox, static_cast<int>(g.lines.size()), g.stopNames);
+    drawTitle(p, titleBox, g.title, static_cast<int>(g.lines.size()), g.stopNames);
     drawLegend(p, legendBox);
     drawScaleAndNorth(p, scaleBox, proj.scale);
 
@@ -766,4 +771,4 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     return image;
 }
 
-} // namespace kavento::pictures
+} // namespace kavento::citymap
