@@ -255,6 +255,7 @@ void QueryEngine::appendLineRow(int line, bool withToolTip) {
 
 void QueryEngine::addDate() {
     HandlerScope scope(state_);
+    state_.resetView1Columns();
     state_.clearView1();
     // Only the line list's rows carry their stop sequence as the sub-item's tooltip too.
     for (int i = 1; i <= table_.lineCount(); ++i) {

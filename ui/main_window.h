@@ -56,6 +56,9 @@ public:
 
     // Shows the window centred on the screen; Form_Resize lays it out.
     void show();
+    // The window manager's frame round the window came or changed: the window is centred
+    // with it (the first time) and laid out again for its new outer size.
+    void frameChanged();
 
     // What the menu item "关于" opens. The about box is a window of its own (frmabout); until
     // one is set, the item does nothing.
@@ -105,6 +108,7 @@ private:
     std::vector<forms::ListRow> listRows(std::size_t first, std::size_t count) const;
 
     // query::FormStateObserver
+    void view1ColumnsReset() override;
     void view1RowsReset() override;
     void view1RowsAppended(std::size_t first, std::size_t count) override;
     void view1SelectionRequested(int row) override;
@@ -136,6 +140,7 @@ private:
     // The outer size the last layout was made for.
     float laidOutWidth_ = -1;
     float laidOutHeight_ = -1;
+    bool frameSeen_ = false;
     Form1Controls c_;
     // Last member: the form and its controls go first, while the handlers' objects still exist.
     forms::Form form_;

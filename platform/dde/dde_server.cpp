@@ -40,6 +40,8 @@ struct Server::Connection {
     bool closing = false; // close once out is sent
     std::string topic;
     Clock::time_point opened;
+    // The answer to the last request, still to come; later requests wait for it.
+    std::shared_ptr<DeferredReply> pending;
 };
 
 Server::Server(std::string service, std::vector<std::string> topics, Handler handler)
@@ -150,9 +152,33 @@ void Server::acceptConnections() {
     }
 }
 
+bool Server::answer(Connection& connection, Reply reply) {
+    if (reply.text.size() > kMaxReplyFrame) {
+        reply = Reply{false, "the reply is too large"};
+    }
+    connection.out += wire::encode(reply.accepted ? wire::kData : wire::kRefused, reply.text);
+    return connection.out.size() <= kMaxPendingOutput;
+}
+
+bool Server::finishDeferred(Connection& connection, bool timedOut) {
+    const std::shared_ptr<DeferredReply> deferred = std::move(connection.pending);
+    Reply reply;
+    try {
+        reply = deferred->finish ? deferred->finish(timedOut)
+                                 : Reply{false, "the server gave no answer"};
+    } catch (...) {
+        reply = Reply{false, "the server failed to handle the request"};
+    }
+    if (reply.later) {
+        reply = Reply{false, "the server gave no answer"};
+    }
+    // Then the requests that waited behind it.
+    return answer(connection, std::move(reply)) && handleFrames(connection);
+}
+
 bool Server::handleFrames(Connection& connection) {
     wire::Frame frame;
-    while (!connection.closing) {
+    while (!connection.closing && !connection.pending) {
         switch (wire::takeFrame(connection.in, kMaxRequestFrame, frame)) {
         case wire::Parse::Oversize:
             return false;
@@ -193,11 +219,15 @@ bool Server::handleFrames(Connection& connection) {
         } catch (...) {
             reply = Reply{false, "the server failed to handle the request"};
         }
-        if (reply.text.size() > kMaxReplyFrame) {
-            reply = Reply{false, "the reply is too large"};
+        if (reply.later) {
+            if (reply.later->ready < 0) {
+                reply = Reply{false, "the server failed to handle the request"};
+            } else {
+                connection.pending = std::move(reply.later);
+                return true;
+            }
         }
-        connection.out += wire::encode(reply.accepted ? wire::kData : wire::kRefused, reply.text);
-        if (connection.out.size() > kMaxPendingOutput) {
+        if (!answer(connection, std::move(reply))) {
             return false;
         }
     }
@@ -242,6 +272,13 @@ bool Server::serve(std::chrono::milliseconds idleLimit) {
                 wakeAt = std::min(wakeAt, connection->opened + kInitiateWithin);
             }
         }
+        // After the connections: what the deferred answers wait for, in connection order.
+        for (const auto& connection : connections_) {
+            if (connection->pending) {
+                fds.push_back({connection->pending->ready, POLLIN, 0});
+                wakeAt = std::min(wakeAt, connection->pending->deadline);
+            }
+        }
         int timeout = -1;
         if (wakeAt != Clock::time_point::max()) {
             const auto left =
@@ -260,8 +297,20 @@ bool Server::serve(std::chrono::milliseconds idleLimit) {
         const Clock::time_point now = Clock::now();
         // Connections first, by their index in fds; new ones are added after.
         std::vector<bool> keep(connections_.size(), true);
+        std::size_t deferredSlot = connections_.size() + 2;
         for (std::size_t i = 0; i < connections_.size(); ++i) {
             Connection& connection = *connections_[i];
+            if (connection.pending) {
+                const bool ready = (fds[deferredSlot++].revents & (POLLIN | POLLHUP)) != 0;
+                if (ready || now >= connection.pending->deadline) {
+                    lastActivity = now;
+                    if (!finishDeferred(connection, !ready)) {
+                        keep[i] = false;
+                        ++dropped_;
+                        continue;
+                    }
+                }
+            }
             const short revents = fds[i + 2].revents;
             if ((revents & POLLIN) != 0) {
                 char chunk[16384];
