@@ -7,15 +7,26 @@ FormState::FormState() {
     cmbStop_.text.assign(kStopBoxInitialText);
 }
 
-std::u16string& FormState::midstopsCell(std::size_t row, std::size_t column) {
+std::u16string_view& FormState::midstopsCell(std::size_t row, std::size_t column) {
     if (row >= midstops_.size()) {
         midstops_.resize(row + 1);
     }
-    std::vector<std::u16string>& cells = midstops_[row];
+    std::vector<std::u16string_view>& cells = midstops_[row];
     if (column >= cells.size()) {
         cells.resize(column + 1);
     }
     return cells[column];
+}
+
+std::span<std::u16string_view> FormState::midstopsRow(std::size_t row, std::size_t columns) {
+    if (row >= midstops_.size()) {
+        midstops_.resize(row + 1);
+    }
+    std::vector<std::u16string_view>& cells = midstops_[row];
+    if (columns > cells.size()) {
+        cells.resize(columns);
+    }
+    return cells;
 }
 
 const StopBoxState& FormState::box(StopBox which) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -82,11 +83,25 @@ private:
     std::u16string_view stopsOf(int line) const;
     std::u16string_view nameOf(int line) const;
     void appendLineRow(int line, bool withToolTip);
+    // findlab's list for `stationname` over `lines`.
+    static void neighboursOf(const data::Network& table, std::u16string_view stationname,
+                             std::span<const int> lines, TextList& lisLab);
+    void deferFindlab(std::u16string_view stationname);
     void rebuildEntries(StopBox box);
     const std::vector<int>& destinationLines();
-    // findtwobus for the stop whose name the index knows as `name` (-1: not known); the index
-    // then finds the destination lines through it.
-    void examineStop(int firstbusindex, int column, std::int32_t name);
+    // findtwobus for stop `column` of row `firstbusindex`, by plain scans.
+    void examineStop(int firstbusindex, int column);
+
+    // The transfer pass from the stop index: findtwobus for the stop of start line `startLine`
+    // whose name the index knows as `name`.
+    void indexedTransferPass(std::u16string_view findstart);
+    void beginIndexedPass();
+    void examineIndexedStop(int firstbusindex, int column, int startLine, std::int32_t name);
+    // findstab's positions of the start and destination texts on a line, each found once per
+    // search, and its count from them.
+    int startPosition(int line);
+    int destinationPosition(int line);
+    int riddenVia(std::int32_t name, int line1, int line2, std::int32_t changeName);
 
     // A change on foot to `line`: to its stop at `position` (from 0), `metres` away.
     struct WalkChange {
@@ -126,6 +141,20 @@ private:
     std::u16string text_;
     std::vector<std::u16string_view> fields_;
     std::vector<std::u16string_view> stops_;
+    std::vector<int> startLines_;
+    // Per indexed transfer pass (stamped with its generation): the names that occur in some
+    // destination line, and the start and destination texts' positions on the lines.
+    std::uint32_t passGeneration_ = 0;
+    std::vector<std::uint32_t> nameMark_;
+    std::vector<int> destinationList_;
+    static constexpr std::size_t kDestinationMaskBits = 64;
+    std::vector<std::uint64_t> nameDestinations_;
+    std::vector<std::size_t> startLast_;
+    bool startFromDirectPass_ = false;
+    std::vector<int> startAt_;
+    std::vector<std::uint32_t> startAtStamp_;
+    std::vector<int> destinationAt_;
+    std::vector<std::uint32_t> destinationAtStamp_;
     // lisfind2 as line numbers, rebuilt when the list changes.
     std::vector<int> destLines_;
     std::uint64_t destGeneration_ = ~std::uint64_t{0};
