@@ -807,13 +807,34 @@ void QueryEngine::addbut2() {
     }
 }
 
+const StopListText& QueryEngine::stopListText() {
+    if (!stopListTextMade_) {
+        stopListTextMade_ = true;
+        (void)stopListText_.assign(table_.stationlist);
+    }
+    return stopListText_;
+}
+
 void QueryEngine::rebuildEntries(StopBox box) {
     TextList& entries = state_.entriesForRebuild(box);
     entries.clear();
     pattern_.assign(state_.box(box).text);
-    for (const std::u16string& name : table_.stationlist) {
-        if (pattern_.matches(name)) {
-            entries.appendSlot().assign(name);
+    const std::u16string_view required = pattern_.requiredText();
+    if (!required.empty() && stopListText().usable()) {
+        // Only the names that hold the pattern's plain characters can match: they are found in
+        // one pass over the whole list, and only they are matched.
+        const bool plain = pattern_.isPlainText();
+        stopListText_.forEachContaining(required, [&](std::size_t k) {
+            const std::u16string& name = table_.stationlist[k];
+            if (plain || pattern_.matches(name)) {
+                entries.appendSlot().assign(name);
+            }
+        });
+    } else {
+        for (const std::u16string& name : table_.stationlist) {
+            if (pattern_.matches(name)) {
+                entries.appendSlot().assign(name);
+            }
         }
     }
     if (table_.emptyEntries > 0 && pattern_.matches(std::u16string_view())) {

@@ -3,6 +3,7 @@
 #include "data/network.h"
 #include "query/form_state.h"
 #include "query/stop_index.h"
+#include "query/stop_list_text.h"
 #include "query/stop_name_pattern.h"
 
 #include <cstdint>
@@ -88,6 +89,8 @@ private:
                              std::span<const int> lines, TextList& lisLab);
     void deferFindlab(std::u16string_view stationname);
     void rebuildEntries(StopBox box);
+    // The stop list as one text, made at the first keystroke.
+    const StopListText& stopListText();
     const std::vector<int>& destinationLines();
     // findtwobus for stop `column` of row `firstbusindex`, by plain scans.
     void examineStop(int firstbusindex, int column);
@@ -136,6 +139,8 @@ private:
 
     // Scratch kept between calls so that a search allocates next to nothing.
     StopNamePattern pattern_;
+    StopListText stopListText_;
+    bool stopListTextMade_ = false;
     std::vector<unsigned char> startHits_;
     std::vector<unsigned char> destHits_;
     std::u16string text_;
