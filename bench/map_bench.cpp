@@ -1,9 +1,11 @@
-// Dragging the city map on the real main window, one step at a time: a mouse move of the
-// pointer that holds the map (delivered the way the window system delivers it), the handlers
-// that set the bars and move the map, and the repaint that follows, flushed to the display and
-// waited for. Smooth panning means every step fits in a frame (16.7 ms at 60 Hz); the counters
-// give the median, the 99th percentile and the slowest step, and how many steps overran a
-// frame. A machine busy with other work shows up in the last two.
+// Dragging the city map on the real main window, one step at a time, against the bare Qt ways of
+// panning the same picture (peers/bare_pan.h) in windows of the same size: a mouse move of the
+// pointer that holds the picture (delivered the way the window system delivers it), what it
+// runs, and the repaint that follows, flushed to the display and waited for. The windows take
+// turns in blocks of steps, each raised over the others for its block. Reported: the median step
+// of each and the ratios (`ratio` against the bare widget without bars, `ratio_scroll_area`
+// against the scroll area); the slowest steps and how many overran a frame (16.7 ms at 60 Hz);
+// and, from an untimed sweep, how many pixels each step repainted.
 //
 // Run it on the display it is meant for, e.g. under Xvfb with a window manager:
 //
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,8 @@
 
 #include <xcb/xcb.h>
 
+#include "bench/paired.h"
+#include "bench/peers/bare_pan.h"
 #include "platform/com/activation.h"
 #include "platform/forms/image_control.h"
 #include "platform/forms/picture_box.h"
@@ -46,6 +51,7 @@ namespace {
 using namespace kavento;
 
 constexpr double kFrameSeconds = 1.0 / 60;
+constexpr int kBlockSteps = 22;
 
 // Waits until the display has done everything asked of it so far.
 void waitForDisplay() {
@@ -63,8 +69,60 @@ void settle(int milliseconds) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The pixels repainted while it is installed, all widgets together.
+class PaintCount final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += static_cast<double>(r.width()) * r.height();
+        }
+        return false;
+    }
+    double pixels = 0;
+};
+
+// A window whose picture the pointer drags, step by step along the diagonal of its span.
+struct Dragged {
+    QWidget* top = nullptr;
+    QWidget* frame = nullptr;
+    QSizeF span;
+
+    QPoint grab() const { return frame->mapTo(top, frame->rect().center()); }
+    void press() {
+        top->raise();
+        top->activateWindow();
+        settle(150);
+        QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, grab());
+        QApplication::processEvents();
+        waitForDisplay();
+    }
+    // Step `k` of the sweep there and back: k hundredths of the span up and to the left.
+    // Not inlined, so that an instruction count can be taken of the steps alone
+    // (valgrind --tool=callgrind --toggle-collect="*Dragged::step*").
+    __attribute__((noinline)) double step(int k) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseMove(top->windowHandle(),
+                         grab() - QPointF(span.width() * k, span.height() * k).toPoint());
+        QApplication::processEvents();
+        waitForDisplay();
+        return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    }
+    void release() {
+        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, grab());
+        QApplication::processEvents();
+    }
+};
+
+int sweepStep(int i) {
+    const int phase = i % 220;
+    return phase < 110 ? phase + 1 : 219 - phase;
+}
+
 std::unique_ptr<QTemporaryDir> registryFolder;
 std::unique_ptr<ui::MainWindow> mainWindow;
+std::unique_ptr<QWidget> peerWindows[2];
 
 ui::MainWindow* window() {
     if (mainWindow)
@@ -102,40 +160,74 @@ void BM_MapDragStep(benchmark::State& state) {
     (void)c.HScroll1->setValue(0);
     (void)c.VScroll1->setValue(0);
     settle(100);
+    Dragged ours{top, c.PicMap->clientWidget(),
+                 QSizeF(c.Image1->widget()->size() - c.PicMap->clientWidget()->size()) / 100};
 
-    // Grab the map in the middle of its frame, then sweep the pointer up and to the left over
-    // the whole span in 100 moves, a bar step each, a little past the end, and back.
-    QWindow* handle = top->windowHandle();
-    QWidget* frame = c.PicMap->clientWidget();
-    const QPoint grab = frame->mapTo(top, frame->rect().center());
-    const QSizeF span = QSizeF(c.Image1->widget()->size() - frame->size()) / 100;
-    QTest::mousePress(handle, Qt::LeftButton, {}, grab);
-    QApplication::processEvents();
-    waitForDisplay();
-
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(state.max_iterations));
-    int i = 0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        const int phase = i++ % 220;
-        const int k = phase < 110 ? phase + 1 : 219 - phase;
-        timer.start();
-        QTest::mouseMove(handle, grab - QPointF(span.width() * k, span.height() * k).toPoint());
-        QApplication::processEvents();
-        waitForDisplay();
-        const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+    // The peers: windows of the same size, their panning widgets where the map's frame is.
+    const QImage picture = w->mapPicture();
+    const QPoint frameAt = ours.frame->mapTo(top, QPoint(0, 0));
+    for (std::unique_ptr<QWidget>& peer : peerWindows)
+        peer = std::make_unique<QWidget>();
+    auto* pan = new bench::BarePan(picture, peerWindows[0].get());
+    pan->setGeometry(QRect(frameAt, ours.frame->size()));
+    auto* area = new bench::BareScrollArea(picture, peerWindows[1].get());
+    area->move(frameAt);
+    area->setShownSize(ours.frame->size());
+    for (std::unique_ptr<QWidget>& peer : peerWindows) {
+        peer->resize(top->size());
+        if (state.range(0) == 1)
+            peer->showMaximized();
+        else
+            peer->show();
+        (void)QTest::qWaitForWindowExposed(peer.get());
     }
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, grab);
-    QApplication::processEvents();
+    settle(600);
+    Dragged peers[2] = {{peerWindows[0].get(), pan, QSizeF(picture.size() - pan->size()) / 100},
+                        {peerWindows[1].get(), area->viewport(),
+                         QSizeF(picture.size() - area->viewport()->size()) / 100}};
+
+    bench::Paired paired[2];
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state) {
+        std::vector<double> block[3];
+        for (int side = 0; side < 3; ++side) {
+            Dragged& dragged = side == 0 ? ours : peers[side - 1];
+            dragged.press();
+            for (int s = 0; s < kBlockSteps; ++s)
+                block[side].push_back(dragged.step(sweepStep(i + s)));
+            dragged.release();
+        }
+        i += kBlockSteps;
+        times.insert(times.end(), block[0].begin(), block[0].end());
+        for (int peer = 0; peer < 2; ++peer)
+            paired[peer].add(bench::median(block[0]), bench::median(block[peer + 1]));
+        state.SetIterationTime(bench::median(block[0]));
+    }
+    paired[0].report(state, "step_ms", 1e3);
+    state.counters["step_ms_scroll_area"] = paired[1].peer() * 1e3;
+    state.counters["ratio_scroll_area"] = paired[1].ratio();
+
+    // The pixels each repaints per step, from a sweep of its own.
+    const char* const painted[] = {"painted_px_ours", "painted_px_peer", "painted_px_scroll_area"};
+    for (int side = 0; side < 3; ++side) {
+        Dragged& dragged = side == 0 ? ours : peers[side - 1];
+        PaintCount count;
+        dragged.press();
+        qApp->installEventFilter(&count);
+        for (int s = 0; s < kBlockSteps; ++s)
+            (void)dragged.step(sweepStep(s));
+        qApp->removeEventFilter(&count);
+        dragged.release();
+        state.counters[painted[side]] = count.pixels / kBlockSteps;
+    }
+    for (std::unique_ptr<QWidget>& peer : peerWindows)
+        peer.reset();
 
     std::sort(times.begin(), times.end());
     const auto percentile = [&](double p) {
         return times.empty() ? 0.0 : times[static_cast<std::size_t>(p * (times.size() - 1))] * 1e3;
     };
-    state.counters["median_ms"] = percentile(0.5);
     state.counters["p99_ms"] = percentile(0.99);
     state.counters["slowest_ms"] = percentile(1);
     state.counters["over_a_frame"] = static_cast<double>(
@@ -146,7 +238,7 @@ void BM_MapDragStep(benchmark::State& state) {
                                   .arg(top->height())
                                   .arg(top->devicePixelRatioF())));
 }
-BENCHMARK(BM_MapDragStep)->Arg(0)->Arg(1)->UseManualTime()->Iterations(660);
+BENCHMARK(BM_MapDragStep)->Arg(0)->Arg(1)->UseManualTime()->Iterations(15);
 
 } // namespace
 

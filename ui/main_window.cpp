@@ -233,6 +233,12 @@ void MainWindow::Form_Resize() {
     (void)vbar.setTop(tab.top() + 300);
     (void)vbar.setLeft(map.left() + map.width());
     (void)vbar.setHeight(tab.height() - 300);
+    // The horizontal bar lies over the bottom edge of the map's frame, and hides that strip of
+    // the map; the frame's inside stops above it, so that a drag scrolls the map by copying what
+    // stays in sight.
+    const bool barOverFrame =
+        hbar.left() < map.left() + map.width() && map.left() < hbar.left() + hbar.width();
+    map.setCoveredBottom(barOverFrame ? map.top() + map.height() - hbar.top() : 0);
     VScroll1_Change();
     HScroll1_Change();
 }
