@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/network.h"
+#include "language/language.h"
+#include "language/translated_texts.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
 
@@ -17,15 +19,17 @@ namespace kavento::cli {
 
 enum class OutputFormat { human, tsv };
 
-// The usage text of busq.
-std::string_view usageText();
+// The usage text of busq, in `language`.
+std::string usageText(const language::Language& language);
 
 // busq's state: the network, the window's state after start-up and the engine. Commands run the
 // window's procedures on it, so a session keeps state exactly as the window would.
 class Busq {
 public:
-    // Without a network, the built-in one.
-    explicit Busq(OutputFormat format, std::unique_ptr<data::Network> network = nullptr);
+    // Without a network, the built-in one. The answers for people speak `language`; the tsv
+    // format always speaks the source language.
+    explicit Busq(OutputFormat format, language::Language language = {},
+                  std::unique_ptr<data::Network> network = nullptr);
     ~Busq();
 
     // Runs one command (words[0] is the command word) and appends its answer to `out`. Returns
@@ -42,6 +46,8 @@ public:
 private:
     class Tracker;
 
+    language::Language language_;
+    language::TranslatedTexts texts_;
     std::unique_ptr<data::Network> table_;
     query::FormState state_;
     std::unique_ptr<query::QueryEngine> engine_;

@@ -125,9 +125,13 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
            1;
 }
 
-QueryEngine::QueryEngine(const data::Network& table, FormState& state)
+QueryEngine::QueryEngine(const data::Network& table, FormState& state, const Texts& texts)
     : table_(table)
     , state_(state)
+    , texts_(texts)
+    , startBoxInitialText_(texts.startBoxInitialText())
+    , stopBoxInitialText_(texts.stopBoxInitialText())
+    , hintRowText_(texts.hintRowText())
     , indexBuilder_([this, &table] { index_ = std::make_unique<StopIndex>(table); })
     , startHits_(static_cast<std::size_t>(table.lineCount()) + 1)
     , destHits_(static_cast<std::size_t>(table.lineCount()) + 1) {}
@@ -192,7 +196,7 @@ void QueryEngine::cmdLine_Click() {
     addDate();
     const std::u16string_view wanted = trimBlanks(state_.txtLine());
     if (wanted.empty()) {
-        state_.showMessage(kNoLineNumberMessage);
+        state_.showMessage(texts_.noLineNumberMessage());
         return;
     }
     const ResultList& rows = state_.View1();
@@ -208,7 +212,7 @@ void QueryEngine::cmdLine_Click() {
             return;
         }
     }
-    state_.showMessage(kLineNotFoundMessage);
+    state_.showMessage(texts_.lineNotFoundMessage());
 }
 
 void QueryEngine::cmdStation_Click() {
@@ -258,10 +262,10 @@ void QueryEngine::findlab(std::u16string_view stationname) {
 
 void QueryEngine::cmdPass_Click() {
     HandlerScope scope(state_);
-    if (state_.box(StopBox::cmbStart).text == kStartBoxInitialText) {
+    if (state_.box(StopBox::cmbStart).text == startBoxInitialText_) {
         setStopBoxText(StopBox::cmbStart, {});
     }
-    if (state_.box(StopBox::cmbStop).text == kStopBoxInitialText) {
+    if (state_.box(StopBox::cmbStop).text == stopBoxInitialText_) {
         setStopBoxText(StopBox::cmbStop, {});
     }
     const std::u16string& start = state_.box(StopBox::cmbStart).text;
@@ -278,15 +282,7 @@ void QueryEngine::cmdPass_Click() {
         addbut2();
     }
     if (state_.findcount == 0) {
-        std::u16string& message = text_;
-        message.assign(kNoTransferMessageHead);
-        message.append(start);
-        message.append(kNoTransferMessageTail);
-        for (const std::u16string& neighbour : state_.lisLab()) {
-            message.push_back(u',');
-            message.append(neighbour);
-        }
-        state_.showMessage(message);
+        state_.showMessage(texts_.noTransferMessage(start, state_.lisLab().items()));
     }
 }
 
@@ -446,21 +442,12 @@ void QueryEngine::addbut2() {
         const int destinationLine = lineNumberOf(field(2));
 
         ResultRow& hint = state_.appendView1Row();
-        hint.text.assign(kHintRowText);
+        hint.text.assign(hintRowText_);
         hint.icon = kLineIcon;
         hint.smallIcon = kHintIcon;
         hint.hasSubItem = true;
-        std::u16string& sentence = hint.subItem;
-        sentence.assign(u"搭 ");
-        sentence.append(nameOf(startLine));
-        sentence.append(u"线车到“");
-        sentence.append(field(3));
-        sentence.append(u"”站转 ");
-        sentence.append(nameOf(destinationLine));
-        sentence.append(u"线车");
-        sentence.append(u"----共经过");
-        sentence.append(field(0));
-        sentence.append(u"个站");
+        texts_.transferHint(hint.subItem, nameOf(startLine), field(3), nameOf(destinationLine),
+                            field(0));
         appendLineRow(startLine, false);
         appendLineRow(destinationLine, false);
     }

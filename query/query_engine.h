@@ -4,6 +4,7 @@
 #include "query/form_state.h"
 #include "query/stop_index.h"
 #include "query/stop_name_pattern.h"
+#include "query/texts.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace kavento::query {
-
-inline constexpr std::u16string_view kNoLineNumberMessage = u"请输入班线编号！";
-inline constexpr std::u16string_view kLineNotFoundMessage = u"查不到该线的站点，请输入另一个试试！";
-inline constexpr std::u16string_view kNoTransferMessageHead = u"查不到换乘的站点，请输入";
-inline constexpr std::u16string_view kNoTransferMessageTail = u"附近的另一个站点试试";
-inline constexpr std::u16string_view kHintRowText = u"提示";
 
 // The completion entries of an empty text on the built-in network: every name of the stop list
 // and its three empty entries.
@@ -30,8 +25,9 @@ inline constexpr int kBuiltinCompletionEntries = data::kStationCount + data::kBu
 class QueryEngine {
 public:
     // The network must be loaded and stay unchanged while the engine lives. Every loop over lines
-    // runs over the lines the network holds.
-    QueryEngine(const data::Network& table, FormState& state);
+    // runs over the lines the network holds. The messages, the hint rows and the boxes' initial
+    // texts are those of `texts`, which must outlive the engine.
+    QueryEngine(const data::Network& table, FormState& state, const Texts& texts = sourceTexts());
     ~QueryEngine();
     QueryEngine(const QueryEngine&) = delete;
     QueryEngine& operator=(const QueryEngine&) = delete;
@@ -84,6 +80,11 @@ private:
 
     const data::Network& table_;
     FormState& state_;
+    const Texts& texts_;
+    // The texts that every search compares with or writes, asked for once.
+    const std::u16string startBoxInitialText_;
+    const std::u16string stopBoxInitialText_;
+    const std::u16string hintRowText_;
     // The stop index is made on a thread of its own while the window starts; the first transfer
     // search that needs it waits for it.
     const StopIndex& index();
