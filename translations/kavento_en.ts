@@ -268,7 +268,7 @@
     <message>
         <source>提示</source>
         <extracomment>The first column of the row that tells a journey with one change.</extracomment>
-        <translation>Journey</translation>
+        <translation>Trip</translation>
     </message>
     <message numerus="yes">
         <source>搭 %1线车到“%2”站转 %3线车----共经过%n个站</source>
@@ -561,7 +561,7 @@ feed that cannot be read, 130 the load of a feed was cancelled.
     </message>
     <message>
         <source>   更新：2004/3/18  </source>
-        <translation>Updated: 18 March 2004</translation>
+        <translation>Updated: 2004/3/18</translation>
     </message>
     <message>
         <source>确定</source>
@@ -569,7 +569,7 @@ feed that cannot be read, 130 the load of a feed was cancelled.
     </message>
     <message>
         <source>城市公交查询：快速定位班线、站点速查、智能换乘，以及可拖动的城市地图。</source>
-        <translation>The city’s buses at hand: look up a line or a stop, find a journey with one change, and drag the city map around.</translation>
+        <translation>City buses at hand: look up a line or a stop, find a journey with one change, and drag the city map around.</translation>
     </message>
 </context>
 </TS>

@@ -129,7 +129,7 @@ TEST(EnglishTextsTest, SentencesWithProperPluralsAndNamesUntouched) {
     const TranslatedTexts english{Language::named(QStringLiteral("en"))};
     EXPECT_EQ(english.startBoxInitialText(), u"From");
     EXPECT_EQ(english.stopBoxInitialText(), u"To");
-    EXPECT_EQ(english.hintRowText(), u"Journey");
+    EXPECT_EQ(english.hintRowText(), u"Trip");
     EXPECT_EQ(english.noLineNumberMessage(), u"Please type a line number.");
     EXPECT_EQ(english.lineNotFoundMessage(),
               u"There is no line of that number. Please try another one.");
