@@ -415,11 +415,14 @@ Furniture placeFurniture(const QList<Stop>& stops, const QRectF& area, const QSi
     return furniture;
 }
 
+// The paper kept between a panel and the nearest stop's symbol.
+constexpr qreal kPanelClearance = 3;
+
 // The first panel that would hide a stop's symbol, if any.
 std::optional<QRectF> panelOverStops(const Furniture& furniture, const QList<Stop>& stops) {
     for (const QRectF& box : {furniture.title, furniture.legend, furniture.scale}) {
         for (const Stop& stop : stops) {
-            const qreal r = symbolRadius(stop) + 3;
+            const qreal r = symbolRadius(stop) + kPanelClearance;
             if (box.adjusted(-r, -r, r, r).contains(stop.at)) {
                 return box;
             }
@@ -772,7 +775,8 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
         if (!panel) {
             break;
         }
-        const qreal clear = 4;
+        // Beyond the largest symbol and its clearance.
+        const qreal clear = 5 + kPanelClearance + 1;
         QMarginsF sideways = cut;
         if (panel->center().x() < area.center().x()) {
             sideways.setLeft(
@@ -799,7 +803,11 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
         if (sidewaysScale <= 0 && upOrDownScale <= 0) {
             break;
         }
-        cut = sidewaysScale >= upOrDownScale ? sideways : upOrDown;
+        const QMarginsF more = sidewaysScale >= upOrDownScale ? sideways : upOrDown;
+        if (more == cut) {
+            break;
+        }
+        cut = more;
         proj = fitProjection(located, area.marginsRemoved(cut));
         indexOf.clear();
         stops = collectStops(g, proj, &indexOf);

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     // The frame the window manager adds lays the window out again, which opens the transfer
     // panel; the panels are opened after that.
     settle();
+    settle();
 
     openTitle(w, title("快速定位"));
     c.txtLine->setText(u"84");
