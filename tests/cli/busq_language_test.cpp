@@ -32,12 +32,16 @@ const std::vector<Locale> kChineseLocales = {
     {"LANG=de_DE.UTF-8"},
     {"LANG=en_US.UTF-8", "LC_ALL=C"},
     {"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"},
+    // As with gettext, the C locale ignores LANGUAGE.
+    {"LANG=C", "LANGUAGE=en"},
 };
 
 const std::vector<Locale> kEnglishLocales = {
     {"LANG=en_US.UTF-8"},
     {"LANG=C", "LC_MESSAGES=en_GB.UTF-8"},
     {"LANG=en_AU"},
+    // LANGUAGE lists the languages wished for: the first one busq speaks wins.
+    {"LANG=de_DE.UTF-8", "LANGUAGE=fr:en"},
 };
 
 // The commands whose human answers hold the queries' texts.
