@@ -105,13 +105,25 @@ std::vector<std::string> stopsUnderPanels(const MapFigures& figures) {
     return hidden;
 }
 
+// The figures of the built-in map as the picture maker draws it from the network table (empty
+// when the table cannot be read); drawn once for all tests.
+const MapFigures& builtinMapFigures() {
+    static const MapFigures figures = [] {
+        MapFigures drawn;
+        QString error;
+        const std::optional<NetworkGeography> builtin =
+            loadNetworkGeography(QStringLiteral(KAVENTO_NETWORK_TABLE), &error);
+        EXPECT_TRUE(builtin) << error.toStdString();
+        if (builtin) {
+            drawCityMap(*builtin, &drawn);
+        }
+        return drawn;
+    }();
+    return figures;
+}
+
 TEST(MapLayoutTest, NoPanelHidesAStopOfTheBuiltInOrAFeedsMap) {
-    QString error;
-    const std::optional<NetworkGeography> builtin =
-        loadNetworkGeography(QStringLiteral(KAVENTO_NETWORK_TABLE), &error);
-    ASSERT_TRUE(builtin) << error.toStdString();
-    MapFigures figures;
-    drawCityMap(*builtin, &figures);
+    MapFigures figures = builtinMapFigures();
     EXPECT_EQ(figures.panels.size(), 3);
     EXPECT_GT(figures.stopPlaces.size(), 1000);
     EXPECT_EQ(stopsUnderPanels(figures), std::vector<std::string>{});
@@ -125,12 +137,7 @@ TEST(MapLayoutTest, NoPanelHidesAStopOfTheBuiltInOrAFeedsMap) {
 }
 
 TEST(MapLegendTest, TheLegendListsWhatTheMapDraws) {
-    QString error;
-    const std::optional<NetworkGeography> builtin =
-        loadNetworkGeography(QStringLiteral(KAVENTO_NETWORK_TABLE), &error);
-    ASSERT_TRUE(builtin) << error.toStdString();
-    MapFigures figures;
-    drawCityMap(*builtin, &figures);
+    MapFigures figures = builtinMapFigures();
     EXPECT_EQ(figures.legend,
               (QStringList{u"公交干道（8条线路以上）"_qs, u"主要公交道路"_qs, u"其他公交道路"_qs,
                            u"公交站点"_qs, u"换乘站（12条线路以上）"_qs, u"线路起讫站"_qs,
