@@ -68,7 +68,9 @@ Options:
              entry TEXT                        an entry of a stop box's list, empty ones too
              station INDEX NAME                the stop list
            Without --tsv the answer is laid out for reading; control characters are shown as
-           \t, \n, \r or \xHH there.
+           \t, \n, \r or \xHH there. The answers for reading speak the language of the
+           locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the tsv answers are the same in
+           every locale.
   --network PATH
            the GTFS feed at PATH (a .zip file or a folder) instead of the built-in network.
            The first load of a feed shows its progress on a terminal and can be cancelled with
