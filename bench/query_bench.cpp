@@ -21,7 +21,7 @@ struct Window {
         : table(std::make_unique<kavento::data::Network>())
         , state(texts) {
         kavento::data::loadroutes(*table);
-        engine = std::make_unique<QueryEngine>(*table, state, texts);
+        engine = std::make_unique<QueryEngine>(*table, state, 0, texts);
         engine->addDate();
     }
     std::unique_ptr<kavento::data::Network> table;

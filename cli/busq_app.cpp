@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ namespace {
 // The usage text of busq.
 constexpr const char* kUsage =
     QT_TRANSLATE_NOOP("busq",
-                      R"(usage: busq [--tsv] [--network PATH] [COMMAND ARGUMENT...]
+                      R"(usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
        busq --help
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
@@ -77,6 +78,11 @@ Options:
            Ctrl-C; the network is then kept in $XDG_CACHE_HOME/kavento (~/.cache/kavento), so
            later starts with the same feed are quick. A feed that cannot be read is reported
            with the file, the line and what is wrong.
+  --walk METRES
+           the transfer search also changes lines between stops at most METRES apart (0 to
+           1000; a transfer of the feed's transfers.txt counts too), and says where to walk.
+           The default is 200 with --network and 0 without; 0 changes only where a stop of
+           the second line has the stop's name.
   --help   this text
 
 Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
@@ -302,7 +308,7 @@ void onInterrupt(int) {
 
 // Loads a feed; on a terminal its progress is shown on `err`, and Ctrl-C cancels it.
 data::FeedLoad loadFeedWithProgress(const std::string& path, const language::Language& language,
-                                    std::FILE* err) {
+                                    std::FILE* err, double walkMetres) {
     const bool terminal = ::isatty(::fileno(err)) != 0;
     //: %1 is a file of the feed, %2 how much of it is read, in per cent.
     const QString share = language.translate("busq", "reading %1 %2%  (Ctrl-C cancels)");
@@ -333,13 +339,25 @@ data::FeedLoad loadFeedWithProgress(const std::string& path, const language::Lan
         }
         return interrupted == 0;
     };
-    data::FeedLoad load = data::loadFeed(path, data::cacheFolder(), progress);
+    data::FeedLoad load = data::loadFeed(path, data::cacheFolder(), progress, walkMetres);
     ::sigaction(SIGINT, &previous, nullptr);
     if (shown) {
         std::fprintf(err, "\r\033[K");
         std::fflush(err);
     }
     return load;
+}
+
+// The value of --walk: plain decimal metres, from 0 to the longest walk.
+std::optional<double> walkDistance(std::string_view text) {
+    double metres = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), metres, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !(metres >= 0 && metres <= data::kMaxWalkMetres)) {
+        return std::nullopt;
+    }
+    return metres;
 }
 
 } // namespace
@@ -366,19 +384,27 @@ std::string usageText(const language::Language& language) {
     return language.translate("busq", kUsage).toStdString();
 }
 
-Busq::Busq(OutputFormat format, language::Language language, std::unique_ptr<data::Network> network)
+Busq::Busq(OutputFormat format, std::unique_ptr<data::Network> network,
+           std::optional<double> walkMetres, language::Language language)
     : language_(format == OutputFormat::tsv ? language::Language() : std::move(language))
     , texts_(language_)
     , table_(std::move(network))
     , state_(texts_)
     , tracker_(std::make_unique<Tracker>())
     , format_(format) {
+    const double walk = walkMetres.value_or(table_ ? data::kImportedWalkMetres : 0);
     // What the window's load does: the route table, then the line list.
     if (!table_) {
         table_ = std::make_unique<data::Network>();
         data::loadroutes(*table_);
+        if (walk > 0) {
+            data::placeBuiltinStops(*table_);
+        }
     }
-    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, texts_);
+    if (walk > 0) {
+        data::ensureWalkReach(*table_, walk);
+    }
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walk, texts_);
     state_.setObserver(tracker_.get());
     engine_->addDate();
 }
@@ -662,7 +688,7 @@ bool asksForTsv(int argc, char** argv) {
         if (arg == "--tsv") {
             return true;
         }
-        if (arg == "--network") {
+        if (arg == "--network" || arg == "--walk") {
             ++i;
         } else if (arg == "--" || !arg.starts_with("-")) {
             break;
@@ -687,6 +713,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
     };
     OutputFormat format = OutputFormat::human;
     std::optional<std::string> networkPath;
+    std::optional<double> walkMetres;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -707,6 +734,26 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
             }
             if (networkPath->empty()) {
                 return needsPath();
+            }
+        } else if (arg == "--walk" || arg.starts_with("--walk=")) {
+            std::string_view value;
+            if (arg == "--walk") {
+                if (i + 1 == argc) {
+                    return usageError(
+                        utf8(language.translate("busq", "'--walk' needs a distance in metres")));
+                }
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::string_view("--walk=").size());
+            }
+            walkMetres = walkDistance(value);
+            if (!walkMetres) {
+                const QString longest = QString::number(static_cast<int>(data::kMaxWalkMetres));
+                return usageError(utf8(
+                    language
+                        .translate("busq",
+                                   "'--walk' takes a distance in metres from 0 to %1, not '%2'")
+                        .arg(longest, language::qs(utf16FromUtf8(value)))));
             }
         } else if (arg == "--") {
             ++i;
@@ -729,7 +776,8 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
 
     std::unique_ptr<data::Network> network;
     if (networkPath) {
-        data::FeedLoad load = loadFeedWithProgress(*networkPath, language, err);
+        data::FeedLoad load = loadFeedWithProgress(*networkPath, language, err,
+                                                   walkMetres.value_or(data::kImportedWalkMetres));
         if (load.cancelled) {
             const std::string told = withRawArguments(
                 language.translate("busq", "the load of %1 was cancelled"), {*networkPath});
@@ -744,7 +792,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         }
         network = std::make_unique<data::Network>(std::move(*load.network));
     }
-    Busq busq(format, language, std::move(network));
+    Busq busq(format, std::move(network), walkMetres, language);
     if (words.empty()) {
         return busq.session(in, out, err);
     }

@@ -68,4 +68,24 @@ void TranslatedTexts::transferHint(std::u16string& out, std::u16string_view firs
             .arg(qs(firstLine), qs(changeStop), qs(secondLine)));
 }
 
+void TranslatedTexts::walkTransferHint(std::u16string& out, std::u16string_view firstLine,
+                                       std::u16string_view changeStop, std::u16string_view metres,
+                                       std::u16string_view walkStop, std::u16string_view secondLine,
+                                       std::u16string_view stopsRidden) const {
+    const std::int64_t count = query::countOf(stopsRidden);
+    if (count < 0 || count > INT_MAX) {
+        query::Texts::walkTransferHint(out, firstLine, changeStop, metres, walkStop, secondLine,
+                                       stopsRidden);
+        return;
+    }
+    const int stops = static_cast<int>(count);
+    //: %1 and %5 are line names, %2 the stop where one gets off, %4 the stop one walks to, %3
+    //: the metres of the walk; %n stops are ridden in all.
+    out = u16(language_
+                  .translate("Queries",
+                             "搭 %1线车到“%2”站，步行约%3米到“%4”站转 %5线车----共经过%n个站",
+                             nullptr, stops)
+                  .arg(qs(firstLine), qs(changeStop), qs(metres), qs(walkStop), qs(secondLine)));
+}
+
 } // namespace kavento::language

@@ -23,6 +23,10 @@ public:
     void transferHint(std::u16string& out, std::u16string_view firstLine,
                       std::u16string_view changeStop, std::u16string_view secondLine,
                       std::u16string_view stopsRidden) const override;
+    void walkTransferHint(std::u16string& out, std::u16string_view firstLine,
+                          std::u16string_view changeStop, std::u16string_view metres,
+                          std::u16string_view walkStop, std::u16string_view secondLine,
+                          std::u16string_view stopsRidden) const override;
 
 private:
     Language language_;

@@ -1,6 +1,7 @@
 #include "query/texts.h"
 
 #include "query/form_state.h"
+#include "query/journey_sentence.h"
 
 namespace kavento::query {
 
@@ -49,6 +50,13 @@ void Texts::transferHint(std::u16string& out, std::u16string_view firstLine,
     out.append(u"----共经过");
     out.append(stopsRidden);
     out.append(u"个站");
+}
+
+void Texts::walkTransferHint(std::u16string& out, std::u16string_view firstLine,
+                             std::u16string_view changeStop, std::u16string_view metres,
+                             std::u16string_view walkStop, std::u16string_view secondLine,
+                             std::u16string_view stopsRidden) const {
+    out = walkTransferSentence(firstLine, changeStop, metres, walkStop, secondLine, stopsRidden);
 }
 
 const Texts& sourceTexts() {

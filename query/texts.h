@@ -42,6 +42,12 @@ public:
     virtual void transferHint(std::u16string& out, std::u16string_view firstLine,
                               std::u16string_view changeStop, std::u16string_view secondLine,
                               std::u16string_view stopsRidden) const;
+    // The same for a change on foot: take `firstLine` to `changeStop`, walk about `metres` (in
+    // decimal) to `walkStop`, change to `secondLine`, `stopsRidden` stops in all.
+    virtual void walkTransferHint(std::u16string& out, std::u16string_view firstLine,
+                                  std::u16string_view changeStop, std::u16string_view metres,
+                                  std::u16string_view walkStop, std::u16string_view secondLine,
+                                  std::u16string_view stopsRidden) const;
 };
 
 // The source texts.

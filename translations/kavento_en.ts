@@ -278,6 +278,14 @@
             <numerusform>Take line %1 to “%2”, change to line %3: %n stops in all</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>搭 %1线车到“%2”站，步行约%3米到“%4”站转 %5线车----共经过%n个站</source>
+        <extracomment>%1 and %5 are line names, %2 the stop where one gets off, %4 the stop one walks to, %3 the metres of the walk; %n stops are ridden in all.</extracomment>
+        <translation>
+            <numerusform>Take line %1 to “%2”, walk about %3 m to “%4”, change to line %5: %n stop in all</numerusform>
+            <numerusform>Take line %1 to “%2”, walk about %3 m to “%4”, change to line %5: %n stops in all</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>bus</name>
@@ -328,6 +336,14 @@ Register the control library with this command, then start Kavento again:
         <translation>The bus network %1 could not be loaded.
 
 %2</translation>
+    </message>
+    <message>
+        <source>Let the transfer search change lines between stops at most METRES apart (0 to %1; 200 with --network, else 0).</source>
+        <translation>Let the transfer search change lines between stops at most METRES apart (0 to %1; 200 with --network, else 0).</translation>
+    </message>
+    <message>
+        <source>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</source>
+        <translation>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</translation>
     </message>
 </context>
 <context>
@@ -443,7 +459,7 @@ Register the control library with this command, then start Kavento again:
         <translation>cannot write the answer</translation>
     </message>
     <message>
-        <source>usage: busq [--tsv] [--network PATH] [COMMAND ARGUMENT...]
+        <source>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
        busq --help
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
@@ -491,13 +507,18 @@ Options:
            Ctrl-C; the network is then kept in $XDG_CACHE_HOME/kavento (~/.cache/kavento), so
            later starts with the same feed are quick. A feed that cannot be read is reported
            with the file, the line and what is wrong.
+  --walk METRES
+           the transfer search also changes lines between stops at most METRES apart (0 to
+           1000; a transfer of the feed&apos;s transfers.txt counts too), and says where to walk.
+           The default is 200 with --network and 0 without; 0 changes only where a stop of
+           the second line has the stop&apos;s name.
   --help   this text
 
 Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
 Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage or a
 feed that cannot be read, 130 the load of a feed was cancelled.
 </source>
-        <translation>usage: busq [--tsv] [--network PATH] [COMMAND ARGUMENT...]
+        <translation>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
        busq --help
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
@@ -545,12 +566,25 @@ Options:
            Ctrl-C; the network is then kept in $XDG_CACHE_HOME/kavento (~/.cache/kavento), so
            later starts with the same feed are quick. A feed that cannot be read is reported
            with the file, the line and what is wrong.
+  --walk METRES
+           the transfer search also changes lines between stops at most METRES apart (0 to
+           1000; a transfer of the feed&apos;s transfers.txt counts too), and says where to walk.
+           The default is 200 with --network and 0 without; 0 changes only where a stop of
+           the second line has the stop&apos;s name.
   --help   this text
 
 Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
 Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage or a
 feed that cannot be read, 130 the load of a feed was cancelled.
 </translation>
+    </message>
+    <message>
+        <source>&apos;--walk&apos; needs a distance in metres</source>
+        <translation>&apos;--walk&apos; needs a distance in metres</translation>
+    </message>
+    <message>
+        <source>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</source>
+        <translation>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</translation>
     </message>
 </context>
 <context>

@@ -63,8 +63,10 @@ MainWindow::~MainWindow() {
 
 std::unique_ptr<MainWindow> MainWindow::create(std::string& error,
                                                std::shared_ptr<const data::Network> network,
-                                               const QImage& map) {
+                                               const QImage& map,
+                                               std::optional<double> walkMetres) {
     std::unique_ptr<MainWindow> window(new MainWindow);
+    window->walkMetres_ = walkMetres.value_or(network ? data::kImportedWalkMetres : 0);
     window->table_ = std::move(network);
     if (!buildForm1(window->form_, window->c_, window->texts_, error, map))
         return nullptr;
@@ -199,9 +201,14 @@ void MainWindow::Form_Load() {
     if (!table_) {
         auto builtin = std::make_shared<data::Network>();
         data::loadroutes(*builtin);
+        // Walks on the built-in network go between the places of its map.
+        if (walkMetres_ > 0) {
+            data::placeBuiltinStops(*builtin);
+            data::ensureWalkReach(*builtin, walkMetres_);
+        }
         table_ = std::move(builtin);
     }
-    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, texts_);
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walkMetres_, texts_);
 
     addDate();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,11 +36,14 @@ class FixedFrame;
 class MainWindow final : private query::FormStateObserver {
 public:
     // Makes Form1 and loads it (Form_Load) with `network`, or the built-in network when there is
-    // none; `map` (when not null) replaces the built-in city map. Null when the tab header
-    // cannot be made or given its titles; `error` then tells why.
+    // none; `map` (when not null) replaces the built-in city map. The transfer search changes
+    // lines on foot within `walkMetres`; without it, within the imported default on a feed's
+    // network and nowhere on the built-in one. Null when the tab header cannot be made or given
+    // its titles; `error` then tells why.
     static std::unique_ptr<MainWindow> create(std::string& error,
                                               std::shared_ptr<const data::Network> network = {},
-                                              const QImage& map = {});
+                                              const QImage& map = {},
+                                              std::optional<double> walkMetres = std::nullopt);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -123,6 +127,7 @@ private:
     std::shared_ptr<const data::Network> table_;
     // The queries' texts in the program's language; before the state, which starts with them.
     const language::TranslatedTexts texts_;
+    double walkMetres_ = 0;
     query::FormState state_;
     // Made once the route table is loaded, in Form_Load.
     std::unique_ptr<query::QueryEngine> engine_;

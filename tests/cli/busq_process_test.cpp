@@ -36,16 +36,18 @@ TEST_P(BadUsageTest, ExitsTwoWithTheUsageOnStandardError) {
     EXPECT_NE(result.err.find("usage: busq"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadUsageTest,
-                         ::testing::Values(std::vector<std::string>{"bogus"},
-                                           std::vector<std::string>{"line"},
-                                           std::vector<std::string>{"line", "1", "2"},
-                                           std::vector<std::string>{"transfer", "甲"},
-                                           std::vector<std::string>{"lines", "x"},
-                                           std::vector<std::string>{"--json"},
-                                           std::vector<std::string>{"--tsv", "stations", "x"},
-                                           std::vector<std::string>{"click", "1"},
-                                           std::vector<std::string>{"\xFF\xFE"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadUsageTest,
+    ::testing::Values(
+        std::vector<std::string>{"bogus"}, std::vector<std::string>{"line"},
+        std::vector<std::string>{"line", "1", "2"}, std::vector<std::string>{"transfer", "甲"},
+        std::vector<std::string>{"lines", "x"}, std::vector<std::string>{"--json"},
+        std::vector<std::string>{"--tsv", "stations", "x"}, std::vector<std::string>{"click", "1"},
+        std::vector<std::string>{"--walk"}, std::vector<std::string>{"--walk", "-5", "lines"},
+        std::vector<std::string>{"--walk=1001", "lines"},
+        std::vector<std::string>{"--walk", "far", "lines"},
+        std::vector<std::string>{"--walk=1e2", "lines"},
+        std::vector<std::string>{"--walk=", "lines"}, std::vector<std::string>{"\xFF\xFE"}));
 
 TEST(BusqTest, LinesListsEveryLineAsRows) {
     const std::vector<std::string> lines = runBusq({"--tsv", "lines"}).lines();

@@ -96,6 +96,7 @@ const std::vector<std::u16string> kAwkwardNames = {u"爱群大厦", u"%1", u"%2�
 TEST(SourceTextsTest, TheTranslatedTextsInTheSourceLanguageAreTheProceduresOwn) {
     const TranslatedTexts translated{Language()};
     const query::Texts& source = query::sourceTexts();
+    std::u16string sentence;
     EXPECT_EQ(translated.startBoxInitialText(), u"起点");
     EXPECT_EQ(translated.stopBoxInitialText(), u"终点");
     EXPECT_EQ(translated.hintRowText(), source.hintRowText());
@@ -115,9 +116,14 @@ TEST(SourceTextsTest, TheTranslatedTextsInTheSourceLanguageAreTheProceduresOwn) 
             translated.transferHint(a, name, name, u"277", count);
             source.transferHint(b, name, name, u"277", count);
             EXPECT_EQ(a, b) << test::caseText(name) << ' ' << test::caseText(count);
+            translated.walkTransferHint(a, u"27", name, u"290", name, u"%5", count);
+            source.walkTransferHint(b, u"27", name, u"290", name, u"%5", count);
+            EXPECT_EQ(a, b) << test::caseText(name) << ' ' << test::caseText(count);
         }
     }
-    std::u16string sentence;
+    source.walkTransferHint(sentence, u"27", u"小港酒店", u"290", u"小港医院", u"18", u"7");
+    EXPECT_EQ(sentence,
+              u"搭 27线车到“小港酒店”站，步行约290米到“小港医院”站转 18线车----共经过7个站");
     source.transferHint(sentence, u"1", u"爱群大厦", u"277", u"13");
     EXPECT_EQ(sentence, u"搭 1线车到“爱群大厦”站转 277线车----共经过13个站");
     EXPECT_EQ(
@@ -148,6 +154,12 @@ TEST(EnglishTextsTest, SentencesWithProperPluralsAndNamesUntouched) {
     EXPECT_EQ(sentence, u"Take line M1 to “%2”, change to line 夜2: 1 stop in all");
     english.transferHint(sentence, u"A", u"B", u"C", u"0");
     EXPECT_EQ(sentence, u"Take line A to “B”, change to line C: 0 stops in all");
+    english.walkTransferHint(sentence, u"27", u"小港酒店", u"290", u"小港医院", u"18", u"7");
+    EXPECT_EQ(sentence, u"Take line 27 to “小港酒店”, walk about 290 m to “小港医院”, change to "
+                        u"line 18: 7 stops in all");
+    english.walkTransferHint(sentence, u"1", u"乙", u"140", u"戊", u"2", u"1");
+    EXPECT_EQ(sentence,
+              u"Take line 1 to “乙”, walk about 140 m to “戊”, change to line 2: 1 stop in all");
 }
 
 } // namespace
