@@ -1,6 +1,5 @@
 #include "query/query_engine.h"
 
-#include "query/journey_sentence.h"
 #include "query/text_search.h"
 
 #include <algorithm>
@@ -63,14 +62,6 @@ void appendDecimal(std::u16string& out, std::int64_t value) {
         *--first = u'-';
     }
     out.append(first, static_cast<std::size_t>(std::end(digits) - first));
-}
-
-// Appends the pieces, their lengths known beforehand: the report writes a sentence of ten pieces
-// for every connection.
-void appendPieces(std::u16string& out, std::initializer_list<std::u16string_view> pieces) {
-    for (const std::u16string_view piece : pieces) {
-        out.append(piece);
-    }
 }
 
 // Splits a stop sequence at its separators; the text after the last one is no stop.
@@ -137,9 +128,14 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
     return static_cast<int>(countUnit(stops.substr(0, at), data::kStopSeparator)) + 1;
 }
 
-QueryEngine::QueryEngine(const data::Network& table, FormState& state, double walkMetres)
+QueryEngine::QueryEngine(const data::Network& table, FormState& state, double walkMetres,
+                         const Texts& texts)
     : table_(table)
     , state_(state)
+    , texts_(texts)
+    , startBoxInitialText_(texts.startBoxInitialText())
+    , stopBoxInitialText_(texts.stopBoxInitialText())
+    , hintRowText_(texts.hintRowText())
     , walkMetres_(walkMetres > 0 ? std::min(walkMetres, data::kMaxWalkMetres) : 0)
     , indexBuilder_([this, &table] {
         index_ = std::make_unique<StopIndex>(table);
@@ -277,7 +273,7 @@ void QueryEngine::cmdLine_Click() {
     addDate();
     const std::u16string_view wanted = trimBlanks(state_.txtLine());
     if (wanted.empty()) {
-        state_.showMessage(kNoLineNumberMessage);
+        state_.showMessage(texts_.noLineNumberMessage());
         return;
     }
     const ResultList& rows = state_.View1();
@@ -293,7 +289,7 @@ void QueryEngine::cmdLine_Click() {
             return;
         }
     }
-    state_.showMessage(kLineNotFoundMessage);
+    state_.showMessage(texts_.lineNotFoundMessage());
 }
 
 void QueryEngine::cmdStation_Click() {
@@ -365,10 +361,10 @@ void QueryEngine::deferFindlab(std::u16string_view stationname) {
 
 void QueryEngine::cmdPass_Click() {
     HandlerScope scope(state_);
-    if (state_.box(StopBox::cmbStart).text == kStartBoxInitialText) {
+    if (state_.box(StopBox::cmbStart).text == startBoxInitialText_) {
         setStopBoxText(StopBox::cmbStart, {});
     }
-    if (state_.box(StopBox::cmbStop).text == kStopBoxInitialText) {
+    if (state_.box(StopBox::cmbStop).text == stopBoxInitialText_) {
         setStopBoxText(StopBox::cmbStop, {});
     }
     const std::u16string& start = state_.box(StopBox::cmbStart).text;
@@ -391,15 +387,7 @@ void QueryEngine::cmdPass_Click() {
         addbut2();
     }
     if (state_.findcount == 0) {
-        std::u16string& message = text_;
-        message.assign(kNoTransferMessageHead);
-        message.append(start);
-        message.append(kNoTransferMessageTail);
-        for (const std::u16string& neighbour : state_.lisLab()) {
-            message.push_back(u',');
-            message.append(neighbour);
-        }
-        state_.showMessage(message);
+        state_.showMessage(texts_.noTransferMessage(start, state_.lisLab().items()));
     }
 }
 
@@ -787,20 +775,16 @@ void QueryEngine::addbut2() {
         const int destinationLine = lineNumberOf(field(2));
 
         ResultRow& hint = state_.appendView1Row();
-        hint.text.assign(kHintRowText);
+        hint.text.assign(hintRowText_);
         hint.icon = kLineIcon;
         hint.smallIcon = kHintIcon;
         hint.hasSubItem = true;
-        std::u16string& sentence = hint.subItem;
         if (walkAt != npos) {
-            sentence = walkTransferSentence(nameOf(startLine), stop, metres, walkStop,
-                                            nameOf(destinationLine), field(0));
+            texts_.walkTransferHint(hint.subItem, nameOf(startLine), stop, metres, walkStop,
+                                    nameOf(destinationLine), field(0));
         } else {
-            using namespace std::string_view_literals;
-            sentence.clear();
-            appendPieces(sentence, {u"搭 "sv, nameOf(startLine), u"线车到“"sv, stop, u"”站转 "sv,
-                                    nameOf(destinationLine), u"线车"sv, u"----共经过"sv, field(0),
-                                    u"个站"sv});
+            texts_.transferHint(hint.subItem, nameOf(startLine), stop, nameOf(destinationLine),
+                                field(0));
         }
         appendLineRow(startLine, false);
         appendLineRow(destinationLine, false);
