@@ -5,7 +5,8 @@
 // turns in blocks of steps, each raised over the others for its block. Reported: the median step
 // of each and the ratios (`ratio` against the bare widget without bars, `ratio_scroll_area`
 // against the scroll area); the slowest steps and how many overran a frame (16.7 ms at 60 Hz);
-// and, from an untimed sweep, how many pixels each step repainted.
+// and, from an untimed sweep, how many pixels each step repainted. Also a line lookup clicked
+// on the same window, to the result list repainted.
 //
 // Run it on the display it is meant for, e.g. under Xvfb with a window manager:
 //
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -39,10 +41,13 @@
 #include "bench/paired.h"
 #include "bench/peers/bare_pan.h"
 #include "platform/com/activation.h"
+#include "platform/forms/command_button.h"
 #include "platform/forms/image_control.h"
+#include "platform/forms/list_view.h"
 #include "platform/forms/picture_box.h"
 #include "platform/forms/scroll_bar.h"
 #include "platform/forms/tabbed_container.h"
+#include "platform/forms/text_box.h"
 #include "ui/cjk_fonts.h"
 #include "ui/main_window.h"
 
@@ -239,6 +244,48 @@ void BM_MapDragStep(benchmark::State& state) {
                                   .arg(top->devicePixelRatioF())));
 }
 BENCHMARK(BM_MapDragStep)->Arg(0)->Arg(1)->UseManualTime()->Iterations(15);
+
+// Not inlined, so that an instruction count can be taken of the clicks alone
+// (valgrind --tool=callgrind --toggle-collect="*clickToRepaint*").
+__attribute__((noinline)) double clickToRepaint(QPushButton* button) {
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    waitForDisplay();
+    return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+}
+
+// A line lookup clicked on the bus tab, to the list repainted on the display. The lines looked
+// up take turns, far apart in the list, so that every click selects another row and scrolls.
+void BM_LineLookupClick(benchmark::State& state) {
+    ui::MainWindow* w = window();
+    if (!w) {
+        state.SkipWithError("the main window could not be made");
+        return;
+    }
+    QWidget* top = w->form().window();
+    top->showNormal();
+    const ui::Form1Controls& c = w->controls();
+    c.SSTab1->setCurrentTab(ui::kBusTab);
+    settle(600);
+    QPushButton* button = c.cmdLine->button();
+    const std::u16string_view lines[] = {u"213", u"1"};
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state) {
+        c.txtLine->setText(lines[i++ % 2]);
+        QApplication::processEvents();
+        waitForDisplay();
+        const double seconds = clickToRepaint(button);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    state.counters["click_ms"] = bench::median(times) * 1e3;
+    state.counters["rows"] = c.View1->rowCount();
+    c.SSTab1->setCurrentTab(ui::kMapTab);
+}
+BENCHMARK(BM_LineLookupClick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -57,7 +57,20 @@ void FormState::clearView1() {
     View1_.clear();
     view1SelectedRow_ = -1;
     rowsResetPending_ = true;
+    rowsKeptPending_ = false;
     firstUndeliveredRow_ = 0;
+}
+
+void FormState::keepView1Rows() {
+    view1SelectedRow_ = -1;
+    // Rows the observer was not told of yet cannot be kept: they go with a reset.
+    if (rowsResetPending_ || firstUndeliveredRow_ != View1_.size()) {
+        rowsResetPending_ = true;
+        rowsKeptPending_ = false;
+        firstUndeliveredRow_ = 0;
+    } else {
+        rowsKeptPending_ = true;
+    }
 }
 
 void FormState::resetView1Columns() {
@@ -147,6 +160,12 @@ void FormState::endHandler() {
 
 void FormState::flushRows() {
     const std::size_t size = View1_.size();
+    if (rowsKeptPending_) {
+        rowsKeptPending_ = false;
+        if (observer_ != nullptr) {
+            observer_->view1RowsKept();
+        }
+    }
     if (rowsResetPending_) {
         rowsResetPending_ = false;
         firstUndeliveredRow_ = size;

@@ -109,6 +109,9 @@ public:
     virtual void view1ColumnsReset() {}
     // View1 was emptied and refilled: show the model's rows anew (the selection is gone).
     virtual void view1RowsReset() {}
+    // View1 was emptied and refilled with exactly the rows it held: as a reset, with no row to
+    // show anew. An observer that does not tell the two apart gets a reset.
+    virtual void view1RowsKept() { view1RowsReset(); }
     // Rows [first, first + count) were appended to View1.
     virtual void view1RowsAppended(std::size_t /*first*/, std::size_t /*count*/) {}
     virtual void view1SelectionRequested(int /*row*/) {}
@@ -187,6 +190,8 @@ public:
 
     // The procedures' side; each call notifies the observer.
     void clearView1();
+    // What clearView1 and appending the very rows View1 holds would do, the rows left alone.
+    void keepView1Rows();
     // Removes and adds View1's two column headers at their design widths.
     void resetView1Columns();
     ResultRow& appendView1Row();
@@ -236,6 +241,7 @@ private:
 
     int handlerDepth_ = 0;
     bool rowsResetPending_ = false;
+    bool rowsKeptPending_ = false;
     // Rows from here on were appended since the last delivery.
     std::size_t firstUndeliveredRow_ = 0;
 };

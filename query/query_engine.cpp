@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <initializer_list>
 #include <iterator>
 #include <span>
 
@@ -250,11 +249,18 @@ void QueryEngine::appendLineRow(int line, bool withToolTip) {
 void QueryEngine::addDate() {
     HandlerScope scope(state_);
     state_.resetView1Columns();
+    if (lineListMade_ && state_.View1().generation() == lineListGeneration_) {
+        // The list would be refilled with the rows it holds: a line lookup after another.
+        state_.keepView1Rows();
+        return;
+    }
     state_.clearView1();
     // Only the line list's rows carry their stop sequence as the sub-item's tooltip too.
     for (int i = 1; i <= table_.lineCount(); ++i) {
         appendLineRow(i, true);
     }
+    lineListMade_ = true;
+    lineListGeneration_ = state_.View1().generation();
 }
 
 void QueryEngine::View1_Click() {
@@ -474,7 +480,7 @@ void QueryEngine::indexedTransferPass(std::u16string_view findstart) {
         state_.findflag = 0;
         for (std::size_t column = 0; column < names.size() && state_.findflag != -1; ++column) {
             cells[column] = stopIndex.nameText(names[column]);
-            examineIndexedStop(static_cast<int>(k), static_cast<int>(column), line, names[column]);
+            examineIndexedStop(static_cast<int>(column), line, names[column]);
         }
     }
 }
@@ -576,10 +582,9 @@ void QueryEngine::findtwobus(int firstbusindex, int column) {
     examineStop(firstbusindex, column);
 }
 
-void QueryEngine::examineIndexedStop(int firstbusindex, int column, int startLine,
-                                     std::int32_t name) {
-    // Called by findlinecoss, which wrote lisFind1 and lisfind2 itself: the start line is item
-    // firstbusindex - 1 in decimal, and the destination lines, ascending, are those marked in
+void QueryEngine::examineIndexedStop(int column, int startLine, std::int32_t name) {
+    // Called by findlinecoss, which wrote lisFind1 and lisfind2 itself: the start line is
+    // `startLine`, and the destination lines, ascending, are those marked in
     // destHits_. Most stops lie on no destination line, and on foot near none.
     const bool byName = nameMark_[static_cast<std::size_t>(name)] == passGeneration_;
     const bool onFoot = walking() && nearDestination(startLine, column);

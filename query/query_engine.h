@@ -96,7 +96,7 @@ private:
     // whose name the index knows as `name`.
     void indexedTransferPass(std::u16string_view findstart);
     void beginIndexedPass();
-    void examineIndexedStop(int firstbusindex, int column, int startLine, std::int32_t name);
+    void examineIndexedStop(int column, int startLine, std::int32_t name);
     // findstab's positions of the start and destination texts on a line, each found once per
     // search, and its count from them.
     int startPosition(int line);
@@ -143,6 +143,10 @@ private:
     StopNamePattern pattern_;
     StopListText stopListText_;
     bool stopListTextMade_ = false;
+    // View1's generation right after addDate filled it; while it is unchanged, View1 holds the
+    // line list (it depends on the network alone).
+    std::uint64_t lineListGeneration_ = 0;
+    bool lineListMade_ = false;
     std::vector<unsigned char> startHits_;
     std::vector<unsigned char> destHits_;
     std::u16string text_;

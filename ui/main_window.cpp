@@ -34,25 +34,35 @@ namespace kavento::ui {
 
 using query::StopBox;
 
-namespace {
+// The rows of View1 as the model holds them.
+class MainWindow::View1Rows final : public forms::ListRowSource {
+public:
+    explicit View1Rows(const query::ResultList& rows)
+        : rows_(rows) {}
 
-forms::ListRow listRowOf(const query::ResultRow& row) {
-    forms::ListRow out;
-    out.text = row.text;
-    out.icon = row.icon;
-    out.smallIcon = row.smallIcon;
-    if (row.hasSubItem) {
-        out.subItems.push_back(
-            {row.subItem, row.hasSubItemToolTip ? row.subItemToolTip : std::u16string()});
+    std::size_t rowCount() const override { return rows_.size(); }
+    std::u16string_view text(std::size_t row) const override { return rows_[row].text; }
+    int icon(std::size_t row) const override { return rows_[row].icon; }
+    int smallIcon(std::size_t row) const override { return rows_[row].smallIcon; }
+    std::size_t subItemCount(std::size_t row) const override {
+        return rows_[row].hasSubItem ? 1 : 0;
     }
-    return out;
-}
+    std::u16string_view subItemText(std::size_t row, std::size_t /*k*/) const override {
+        return rows_[row].subItem;
+    }
+    std::u16string_view subItemToolTip(std::size_t row, std::size_t /*k*/) const override {
+        const query::ResultRow& r = rows_[row];
+        return r.hasSubItemToolTip ? std::u16string_view(r.subItemToolTip) : std::u16string_view();
+    }
 
-} // namespace
+private:
+    const query::ResultList& rows_;
+};
 
 MainWindow::MainWindow()
     : texts_(programLanguage())
     , state_(texts_)
+    , view1Rows_(std::make_unique<View1Rows>(state_.View1()))
     , form_(u"Form1") {
     state_.setObserver(this);
 }
@@ -337,30 +347,43 @@ void MainWindow::VScroll1_Change() {
 
 // The model into the controls.
 
-std::vector<forms::ListRow> MainWindow::listRows(std::size_t first, std::size_t count) const {
-    std::vector<forms::ListRow> rows;
-    rows.reserve(count);
-    const query::ResultList& model = state_.View1();
-    for (std::size_t i = first; i < first + count && i < model.size(); ++i)
-        rows.push_back(listRowOf(model[i]));
-    return rows;
-}
-
 void MainWindow::view1ColumnsReset() {
     forms::ListView& view = *c_.View1;
-    view.clearColumns();
     view.setIcons(c_.ImageList1);
     view.setSmallIcons(c_.ImageList1);
-    view.addColumn(translate("Form1", "线路"), query::kView1LineColumnWidth);
-    view.addColumn(translate("Form1", "途经站点"), query::kView1StopsColumnWidth);
+    // The headers' texts are looked up once: a line lookup resets the columns every time.
+    if (view1Headers_[0].empty()) {
+        view1Headers_[0] = translate("Form1", "线路");
+        view1Headers_[1] = translate("Form1", "途经站点");
+    }
+    const forms::ColumnHeader columns[] = {{view1Headers_[0], query::kView1LineColumnWidth},
+                                           {view1Headers_[1], query::kView1StopsColumnWidth}};
+    view.resetColumns(columns);
 }
 
 void MainWindow::view1RowsReset() {
-    c_.View1->setRows(listRows(0, state_.View1().size()));
+    forms::ListView& view = *c_.View1;
+    if (view.rowSource() == view1Rows_.get())
+        view.sourceRowsReset();
+    else
+        view.setRowSource(view1Rows_.get());
 }
 
-void MainWindow::view1RowsAppended(std::size_t first, std::size_t count) {
-    c_.View1->appendRows(listRows(first, count));
+void MainWindow::view1RowsKept() {
+    forms::ListView& view = *c_.View1;
+    // Rows changed on the list itself (not by the model) are not the model's any more.
+    if (view.rowSource() == view1Rows_.get())
+        view.keepRows();
+    else
+        view.setRowSource(view1Rows_.get());
+}
+
+void MainWindow::view1RowsAppended(std::size_t /*first*/, std::size_t /*count*/) {
+    forms::ListView& view = *c_.View1;
+    if (view.rowSource() == view1Rows_.get())
+        view.sourceRowsAppended();
+    else
+        view.setRowSource(view1Rows_.get());
 }
 
 void MainWindow::view1SelectionRequested(int row) {
