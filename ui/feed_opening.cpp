@@ -37,6 +37,8 @@ struct Progress {
     bool drawing = false;
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
+    // The window's wait for the worker, while it waits (under the mutex).
+    QEventLoop* loop = nullptr;
 };
 
 std::optional<QImage> cachedMap(const std::string& path, std::string_view key) {
@@ -113,6 +115,11 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
             result.network = std::move(network);
         }
         progress->finished = true;
+        // The window waits for no timer's tick to go on: a load from the cache is over in a
+        // fraction of one.
+        const std::lock_guard<std::mutex> lock(progress->mutex);
+        if (progress->loop)
+            QMetaObject::invokeMethod(progress->loop, "quit", Qt::QueuedConnection);
     });
 
     {
@@ -128,6 +135,10 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
         QObject::connect(&dialog, &QProgressDialog::canceled,
                          [progress] { progress->cancel = true; });
         QEventLoop loop;
+        {
+            const std::lock_guard<std::mutex> lock(progress->mutex);
+            progress->loop = &loop;
+        }
         QTimer timer;
         timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -153,6 +164,8 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
         if (!progress->finished.load()) {
             loop.exec();
         }
+        const std::lock_guard<std::mutex> lock(progress->mutex);
+        progress->loop = nullptr;
     }
     worker.join();
     return result;
