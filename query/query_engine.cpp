@@ -136,12 +136,6 @@ QueryEngine::QueryEngine(const data::Network& table, FormState& state, double wa
     , stopBoxInitialText_(texts.stopBoxInitialText())
     , hintRowText_(texts.hintRowText())
     , walkMetres_(walkMetres > 0 ? std::min(walkMetres, data::kMaxWalkMetres) : 0)
-    , indexBuilder_([this, &table] {
-        index_ = std::make_unique<StopIndex>(table);
-        if (walkMetres_ > 0 && !table.reach.foundFor(walkMetres_)) {
-            ownReach_ = std::make_unique<data::WalkReach>(data::findWalkReach(table, walkMetres_));
-        }
-    })
     , startHits_(static_cast<std::size_t>(table.lineCount()) + 1)
     , destHits_(static_cast<std::size_t>(table.lineCount()) + 1) {}
 
@@ -153,9 +147,28 @@ QueryEngine::~QueryEngine() {
     }
 }
 
+void QueryEngine::buildIndex() {
+    index_ = std::make_unique<StopIndex>(table_);
+    if (walkMetres_ > 0 && !table_.reach.foundFor(walkMetres_)) {
+        ownReach_ = std::make_unique<data::WalkReach>(data::findWalkReach(table_, walkMetres_));
+    }
+}
+
+void QueryEngine::startIndexing() {
+    if (indexingStarted_) {
+        return;
+    }
+    indexingStarted_ = true;
+    indexBuilder_ = std::thread([this] { buildIndex(); });
+}
+
 const StopIndex& QueryEngine::index() {
     if (indexBuilder_.joinable()) {
         indexBuilder_.join();
+    }
+    if (!indexingStarted_) {
+        indexingStarted_ = true;
+        buildIndex();
     }
     return *index_;
 }

@@ -38,6 +38,10 @@ public:
     QueryEngine(const QueryEngine&) = delete;
     QueryEngine& operator=(const QueryEngine&) = delete;
 
+    // Makes the stop index on a thread of its own (the window calls it once it is up); without
+    // it the first transfer search makes it.
+    void startIndexing();
+
     const data::Network& table() const { return table_; }
     double walkMetres() const { return walkMetres_; }
     FormState& state() { return state_; }
@@ -126,9 +130,12 @@ private:
     const std::u16string startBoxInitialText_;
     const std::u16string stopBoxInitialText_;
     const std::u16string hintRowText_;
-    // The stop index is made on a thread of its own while the window starts; the first transfer
-    // search that needs it waits for it.
+    // The stop index (and the reach for a longer walk than the network's), made on a thread of
+    // its own from startIndexing, or by the first transfer search that needs it, which waits
+    // for a thread that is still at it.
     const StopIndex& index();
+    void buildIndex();
+    bool indexingStarted_ = false;
     const double walkMetres_;
     // The reach for this walk when the network's own was found for a shorter one; made on the
     // index's thread (so declared before it).

@@ -1,10 +1,12 @@
 #include "ui/main_window.h"
 
+#include <functional>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/com/error_info.h"
@@ -33,6 +35,36 @@
 namespace kavento::ui {
 
 using query::StopBox;
+
+namespace {
+
+// Runs `then` once, from the event loop, after the window's first paint.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then)
+        : QObject(window)
+        , then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && then_) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> then = std::move(then_);
+                then_ = nullptr;
+                then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+} // namespace
 
 // The rows of View1 as the model holds them.
 class MainWindow::View1Rows final : public forms::ListRowSource {
@@ -103,6 +135,15 @@ void MainWindow::show() {
     // only once the window is shown is taken into account when it comes (frameChanged).
     form_.centerOnScreen();
     form_.show();
+    // The stop index is for transfer searches, not for the first screen: its thread starts
+    // once the window has painted itself, so as not to compete with the start.
+    if (engine_ && !indexingScheduled_) {
+        indexingScheduled_ = true;
+        new AfterFirstPaint(form_.window(), [self = this] {
+            if (self->engine_)
+                self->engine_->startIndexing();
+        });
+    }
 }
 
 void MainWindow::frameChanged() {

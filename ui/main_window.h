@@ -146,6 +146,7 @@ private:
     float laidOutWidth_ = -1;
     float laidOutHeight_ = -1;
     bool frameSeen_ = false;
+    bool indexingScheduled_ = false;
     // View1 shows the model's rows straight from its list.
     class View1Rows;
     std::unique_ptr<View1Rows> view1Rows_;

@@ -92,15 +92,7 @@ public:
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = display.adjusted(margin, 0, -margin, 0);
 
-        // Only the part of a long text up to the view's right edge is drawn (glyphs past it
-        // would be clipped away one by one), in steps, so that a small scroll sideways keeps it.
-        const int viewWidth =
-            widget ? static_cast<const QAbstractItemView*>(widget)->viewport()->width()
-                   : textRect.right() + 1;
-        const int seen = viewWidth - textRect.x();
-        const int reach =
-            seen >= textRect.width() ? textRect.width() : std::max(0, (seen / 128 + 1) * 128 + 64);
-        const Text& text = laidOut(index, opt, textRect.width(), reach);
+        const Text& text = laidOut(index, opt, textRect.width());
 
         // Everything but the text as the style draws it, then the text where it would.
         QStyleOptionViewItem rest = opt;
@@ -128,26 +120,22 @@ private:
         QString source;
         QFont font;
         int width = 0;
-        // How far from the text's start it is drawn, in pixels.
-        int reach = 0;
         int height = 0;
         QStaticText shown;
     };
 
-    const Text& laidOut(const QModelIndex& index, const QStyleOptionViewItem& opt, int width,
-                        int reach) const {
+    const Text& laidOut(const QModelIndex& index, const QStyleOptionViewItem& opt,
+                        int width) const {
         const quint64 key = (static_cast<quint64>(index.row()) << 16) ^
                             static_cast<quint64>(index.column() & 0xffff);
         if (Text* kept = texts_.object(key)) {
-            if (kept->width == width && kept->reach == reach && kept->source == opt.text &&
-                kept->font == opt.font)
+            if (kept->width == width && kept->source == opt.text && kept->font == opt.font)
                 return *kept;
         }
         auto* text = new Text;
         text->source = opt.text;
         text->font = opt.font;
         text->width = width;
-        text->reach = reach;
         // Cut short as the style cuts it: one line, an ellipsis at its end when it is too wide.
         QTextOption option;
         option.setWrapMode(QTextOption::ManualWrap);
@@ -161,15 +149,6 @@ private:
         const bool elided = line.naturalTextWidth() > width;
         QString shown =
             elided ? QFontMetrics(opt.font).elidedText(opt.text, Qt::ElideRight, width) : opt.text;
-        // The characters that start before the reach, and one more; an ellipsis lies beyond.
-        const qreal ellipsisAt =
-            elided ? width - QFontMetrics(opt.font).horizontalAdvance(QChar(0x2026)) - 1
-                   : line.naturalTextWidth();
-        if (reach < ellipsisAt) {
-            const int end = line.xToCursor(reach, QTextLine::CursorOnCharacter) + 1;
-            if (end < shown.size())
-                shown.truncate(end);
-        }
         text->height = layout.boundingRect().size().toSize().height();
         text->shown.setText(shown);
         text->shown.setTextFormat(Qt::PlainText);
