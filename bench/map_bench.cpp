@@ -26,11 +26,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 #include <QWindow>
 
@@ -256,8 +259,11 @@ __attribute__((noinline)) double clickToRepaint(QPushButton* button) {
     return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
 }
 
-// A line lookup clicked on the bus tab, to the list repainted on the display. The lines looked
-// up take turns, far apart in the list, so that every click selects another row and scrolls.
+// A line lookup clicked on the bus tab, to the list repainted on the display, against a bare Qt
+// peer: a tree view over a standard item model holding the same rows, in a window of the same
+// size, whose button selects and scrolls to the row. The lines looked up take turns, far apart
+// in the list, so that every click selects another row and scrolls; the windows take turns in
+// blocks of clicks, each raised over the other for its block.
 void BM_LineLookupClick(benchmark::State& state) {
     ui::MainWindow* w = window();
     if (!w) {
@@ -268,24 +274,86 @@ void BM_LineLookupClick(benchmark::State& state) {
     top->showNormal();
     const ui::Form1Controls& c = w->controls();
     c.SSTab1->setCurrentTab(ui::kBusTab);
+    c.txtLine->setText(u"1");
+    QTest::mouseClick(c.cmdLine->button(), Qt::LeftButton);
     settle(600);
-    QPushButton* button = c.cmdLine->button();
-    const std::u16string_view lines[] = {u"213", u"1"};
-    std::vector<double> times;
-    int i = 0;
-    for (auto _ : state) {
-        c.txtLine->setText(lines[i++ % 2]);
-        QApplication::processEvents();
-        waitForDisplay();
-        const double seconds = clickToRepaint(button);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+
+    QWidget peer;
+    peer.resize(top->size());
+    QStandardItemModel rows(0, 2);
+    QTreeView* list = c.View1->view();
+    rows.setHorizontalHeaderLabels({list->model()->headerData(0, Qt::Horizontal).toString(),
+                                    list->model()->headerData(1, Qt::Horizontal).toString()});
+    for (int r = 0; r < c.View1->rowCount(); ++r) {
+        QList<QStandardItem*> items{
+            new QStandardItem(list->model()->index(r, 0).data(Qt::DecorationRole).value<QIcon>(),
+                              QString::fromStdU16String(c.View1->rowText(r))),
+            new QStandardItem(QString::fromStdU16String(c.View1->subItemText(r, 1)))};
+        for (QStandardItem* item : items)
+            item->setEditable(false);
+        rows.appendRow(items);
     }
-    state.counters["click_ms"] = bench::median(times) * 1e3;
+    auto* peerList = new QTreeView(&peer);
+    peerList->setModel(&rows);
+    peerList->setRootIsDecorated(false);
+    peerList->setUniformRowHeights(true);
+    peerList->setAllColumnsShowFocus(true);
+    peerList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    peerList->setIconSize(list->iconSize());
+    peerList->header()->setStretchLastSection(false);
+    for (int k = 0; k < 2; ++k)
+        peerList->header()->resizeSection(k, list->header()->sectionSize(k));
+    peerList->setGeometry(QRect(list->mapTo(top, QPoint(0, 0)), list->size()));
+    auto* peerButton = new QPushButton(QStringLiteral("定位"), &peer);
+    peerButton->setGeometry(
+        QRect(c.cmdLine->button()->mapTo(top, QPoint(0, 0)), c.cmdLine->button()->size()));
+    QString wanted;
+    QObject::connect(peerButton, &QPushButton::clicked, [&] {
+        const QModelIndexList found =
+            rows.match(rows.index(0, 0), Qt::DisplayRole, wanted, 1, Qt::MatchStartsWith);
+        if (found.isEmpty())
+            return;
+        peerList->scrollTo(found.first());
+        peerList->selectionModel()->setCurrentIndex(
+            found.first(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        peerList->setFocus();
+    });
+    peer.show();
+    (void)QTest::qWaitForWindowExposed(&peer);
+
+    constexpr int kBlockClicks = 10;
+    const std::u16string_view lines[] = {u"213", u"1"};
+    bench::Paired paired;
+    std::vector<double> times;
+    for (auto _ : state) {
+        std::vector<double> block[2];
+        for (int side = 0; side < 2; ++side) {
+            QWidget* window = side == 0 ? top : &peer;
+            window->raise();
+            window->activateWindow();
+            settle(150);
+            for (int k = 0; k < kBlockClicks; ++k) {
+                const std::u16string_view line = lines[k % 2];
+                if (side == 0)
+                    c.txtLine->setText(line);
+                else
+                    wanted = QString::fromStdU16String(std::u16string(line));
+                QApplication::processEvents();
+                waitForDisplay();
+                block[side].push_back(clickToRepaint(side == 0 ? c.cmdLine->button() : peerButton));
+            }
+        }
+        times.insert(times.end(), block[0].begin(), block[0].end());
+        paired.add(bench::median(block[0]), bench::median(block[1]));
+        state.SetIterationTime(bench::median(block[0]));
+    }
+    paired.report(state, "click_ms", 1e3);
+    std::sort(times.begin(), times.end());
+    state.counters["p99_ms"] = times.empty() ? 0.0 : times[(times.size() - 1) * 99 / 100] * 1e3;
     state.counters["rows"] = c.View1->rowCount();
     c.SSTab1->setCurrentTab(ui::kMapTab);
 }
-BENCHMARK(BM_LineLookupClick)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineLookupClick)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
