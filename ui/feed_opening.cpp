@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <QBuffer>
@@ -95,8 +97,20 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
             }
             return !progress->cancel.load();
         };
-        data::FeedLoad load =
-            data::loadFeed(path.toStdString(), data::cacheFolder(), report, walkMetres);
+        const std::string folder = data::cacheFolder();
+        // A cached map is decoded while the network loads: neither needs the other.
+        const std::string key = folder.empty() ? std::string() : data::feedKey(path.toStdString());
+        std::optional<QImage> cached;
+        std::thread mapReader;
+        if (!key.empty()) {
+            mapReader = std::thread([&cached, &key, &folder] {
+                cached = cachedMap(data::cacheFilePath(folder, key, mapKind()), key);
+            });
+        }
+        data::FeedLoad load = data::loadFeed(path.toStdString(), folder, report, walkMetres);
+        if (mapReader.joinable()) {
+            mapReader.join();
+        }
         if (load.cancelled || progress->cancel.load()) {
             result.cancelled = true;
         } else if (!load.network) {
@@ -111,7 +125,9 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
             const QString title = network->title.empty()
                                       ? QFileInfo(path).completeBaseName()
                                       : QString::fromStdU16String(network->title);
-            result.map = feedMap(*network, load, title);
+            // The feed's files did not change in between: the map decoded is this load's.
+            result.map =
+                cached && key == load.key ? std::move(*cached) : feedMap(*network, load, title);
             result.network = std::move(network);
         }
         progress->finished = true;
