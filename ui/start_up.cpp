@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/forms/message_box.h"
+#include "platform/registry/registry.h"
 #include "query/form_state.h"
 #include "ui/about_box.h"
 #include "ui/head_title_binding.h"
@@ -30,12 +31,24 @@ std::unique_ptr<MainWindow> openMainWindow() {
         window->show();
         return window;
     }
-    const std::string text =
-        "Kavento cannot start: its tab header, the control " + std::string(kHeadTitleProgId) +
-        " of the library " + std::string(kHeadTitleLibraryFile) +
-        ", is not registered or cannot be loaded.\n\n" + error +
-        "\n\nRegister the control library with this command, then start Kavento again:\n\n    " +
-        registrationCommand() + "\n\n(scripts/run registers it before it starts the program.)";
+    std::string text;
+    std::string problem;
+    if (registry::regCheckStore(&problem) != registry::ERROR_SUCCESS) {
+        // Registering again cannot help while the registry itself cannot be read.
+        text = "Kavento cannot start: its registry cannot be read, so the control " +
+               std::string(kHeadTitleProgId) + " of its tab header cannot be found.\n\n" + problem +
+               ".\n\nRepair the file, or move it aside (its entries go with it) and " +
+               "register the control library again with this command:\n\n    " +
+               registrationCommand();
+    } else {
+        text =
+            "Kavento cannot start: its tab header, the control " + std::string(kHeadTitleProgId) +
+            " of the library " + std::string(kHeadTitleLibraryFile) +
+            ", is not registered or cannot be loaded.\n\n" + error +
+            "\n\nRegister the control library with this command, then start Kavento "
+            "again:\n\n    " +
+            registrationCommand() + "\n\n(scripts/run registers it before it starts the program.)";
+    }
     std::fprintf(stderr, "bus: %s\n", text.c_str());
     forms::messageBox(QString::fromStdString(text).toStdU16String(), query::kMessageCaption);
     return nullptr;
