@@ -48,24 +48,25 @@ A refused session command is reported on standard error and answered with "end" 
 session then exits with status 1 at the end of its input. A blank line gets an empty answer.
 
 Options:
-  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r:
+  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r and
+           \xHH for any other control character:
              row TEXT ICON SMALLICON SUBITEM   a row of the result list (icons 1 or 2)
              selected ROW NAME                 line lookup: the selected row (from 1), its name
              tooltip TEXT                      the result list's tooltip
              message TEXT                      a message box
              entry TEXT                        an entry of a stop box's list, empty ones too
              station INDEX NAME                the stop list
-           Without --tsv the answer is laid out for reading; control characters are shown as
-           \t, \n, \r or \xHH there.
+           Without --tsv the answer is laid out for reading, escaped the same way; so are the
+           texts quoted in messages.
   --help   this text
 
 Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
 Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage.
 )";
 
-enum class Escaping { tsv, human };
-
-void appendEscaped(std::string& out, std::u16string_view text, Escaping escaping) {
+// Every control character is escaped, in both formats and in messages, so that no text can
+// reach the terminal as a command or cut a line short.
+void appendEscaped(std::string& out, std::u16string_view text) {
     std::size_t plain = 0;
     const auto flush = [&](std::size_t upTo) { appendUtf8(out, text.substr(plain, upTo - plain)); };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -88,7 +89,7 @@ void appendEscaped(std::string& out, std::u16string_view text, Escaping escaping
             break;
         }
         const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-        if (escape == nullptr && !(escaping == Escaping::human && control)) {
+        if (escape == nullptr && !control) {
             continue;
         }
         flush(i);
@@ -105,11 +106,18 @@ void appendEscaped(std::string& out, std::u16string_view text, Escaping escaping
     flush(text.size());
 }
 
-// The text as the human format shows it, to measure it.
+// The text as it is printed, to measure it.
 std::u16string shownText(std::u16string_view text) {
     std::string bytes;
-    appendEscaped(bytes, text, Escaping::human);
+    appendEscaped(bytes, text);
     return utf16FromUtf8(bytes);
+}
+
+// A text of the user's as an error message quotes it.
+std::string quoted(std::u16string_view text) {
+    std::string out = "'";
+    appendEscaped(out, text);
+    return out + "'";
 }
 
 std::optional<StopBox> boxNamed(std::u16string_view word) {
@@ -138,10 +146,10 @@ public:
         if (tsv()) {
             for (const ResultRow& row : rows) {
                 out_.append("row\t");
-                appendEscaped(out_, row.text, Escaping::tsv);
+                appendEscaped(out_, row.text);
                 out_.append("\t" + std::to_string(row.icon) + "\t" + std::to_string(row.smallIcon) +
                             "\t");
-                appendEscaped(out_, row.subItem, Escaping::tsv);
+                appendEscaped(out_, row.subItem);
                 out_.push_back('\n');
             }
             return;
@@ -155,9 +163,9 @@ public:
             width = std::max(width, displayWidth(shownText(row.text)));
         }
         for (const ResultRow& row : rows) {
-            appendEscaped(out_, row.text, Escaping::human);
+            appendEscaped(out_, row.text);
             out_.append(width - displayWidth(shownText(row.text)) + 2, ' ');
-            appendEscaped(out_, row.subItem, Escaping::human);
+            appendEscaped(out_, row.subItem);
             out_.push_back('\n');
         }
     }
@@ -165,10 +173,10 @@ public:
     void selected(int row, std::u16string_view name) {
         if (tsv()) {
             out_.append("selected\t" + std::to_string(row) + "\t");
-            appendEscaped(out_, name, Escaping::tsv);
+            appendEscaped(out_, name);
         } else {
             out_.append("selected  " + std::to_string(row) + "  ");
-            appendEscaped(out_, name, Escaping::human);
+            appendEscaped(out_, name);
         }
         out_.push_back('\n');
     }
@@ -177,10 +185,10 @@ public:
         out_.append(kind);
         if (tsv()) {
             out_.push_back('\t');
-            appendEscaped(out_, text, Escaping::tsv);
+            appendEscaped(out_, text);
         } else {
             out_.append(10 - kind.size(), ' ');
-            appendEscaped(out_, text, Escaping::human);
+            appendEscaped(out_, text);
         }
         out_.push_back('\n');
     }
@@ -192,11 +200,11 @@ public:
         for (const std::u16string& entry : entries) {
             if (tsv()) {
                 out_.append("entry\t");
-                appendEscaped(out_, entry, Escaping::tsv);
+                appendEscaped(out_, entry);
             } else if (entry.empty()) {
                 out_.append("(empty)");
             } else {
-                appendEscaped(out_, entry, Escaping::human);
+                appendEscaped(out_, entry);
             }
             out_.push_back('\n');
         }
@@ -208,12 +216,11 @@ public:
             const std::string index = std::to_string(k);
             if (tsv()) {
                 out_.append("station\t" + index + "\t");
-                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)], Escaping::tsv);
+                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)]);
             } else {
                 out_.append(digits - index.size(), ' ');
                 out_.append(index + "  ");
-                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)],
-                              Escaping::human);
+                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)]);
             }
             out_.push_back('\n');
         }
@@ -286,7 +293,7 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         if (arguments == count) {
             return std::nullopt;
         }
-        return "'" + utf8FromUtf16(command) + "' takes " + std::to_string(count) + " argument" +
+        return quoted(command) + " takes " + std::to_string(count) + " argument" +
                (count == 1 ? "" : "s") + ", not " + std::to_string(arguments);
     };
     Writer writer(format_, out);
@@ -370,7 +377,7 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         }
         const std::optional<StopBox> box = boxNamed(words[1]);
         if (!box) {
-            return "unknown box '" + utf8FromUtf16(words[1]) + "' (start, stop, station, line)";
+            return "unknown box " + quoted(words[1]) + " (start, stop, station, line)";
         }
         if (command == u"pick") {
             state_.setEditTextByUser(*box, words[2]);
@@ -390,7 +397,7 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         } else if (words[1] == u"pass") {
             transferSearch();
         } else {
-            return "unknown button '" + utf8FromUtf16(words[1]) + "' (line, station, pass)";
+            return "unknown button " + quoted(words[1]) + " (line, station, pass)";
         }
     } else if (command == u"click") {
         if (auto error = expect(1)) {
@@ -425,11 +432,11 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         }
         const std::optional<StopBox> box = boxNamed(words[1]);
         if (!box) {
-            return "unknown box '" + utf8FromUtf16(words[1]) + "' (start, stop, station)";
+            return "unknown box " + quoted(words[1]) + " (start, stop, station)";
         }
         writer.entries(state_.box(*box).entries);
     } else {
-        return "unknown command '" + utf8FromUtf16(command) + "'";
+        return "unknown command " + quoted(command);
     }
     return std::nullopt;
 }
@@ -458,6 +465,23 @@ std::optional<std::string> unescapeField(std::string_view field) {
         case 'r':
             out.push_back('\r');
             break;
+        case 'x': {
+            // \xHH is the character U+00HH, as the output writes control characters.
+            const auto digit = [](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+            };
+            const int high = i + 2 < field.size() ? digit(field[i + 1]) : -1;
+            const int low = high >= 0 ? digit(field[i + 2]) : -1;
+            if (low < 0) {
+                return std::nullopt;
+            }
+            appendUtf8(out, std::u16string(1, static_cast<char16_t>(high * 16 + low)));
+            i += 2;
+            break;
+        }
         default:
             return std::nullopt;
         }
@@ -489,7 +513,7 @@ int Busq::session(std::istream& in, std::FILE* out, std::FILE* err) {
                 const std::optional<std::string> bytes = unescapeField(field);
                 if (!bytes) {
                     error = "bad escape in field " + std::to_string(words.size() + 1) +
-                            " (only \\\\, \\t, \\n and \\r)";
+                            " (only \\\\, \\t, \\n, \\r and \\xHH)";
                     break;
                 }
                 words.push_back(utf16FromUtf8(*bytes));
@@ -504,8 +528,9 @@ int Busq::session(std::istream& in, std::FILE* out, std::FILE* err) {
         }
         if (error) {
             answer.clear();
-            std::fprintf(err, "busq: line %llu: %s\n", static_cast<unsigned long long>(number),
-                         error->c_str());
+            const std::string message =
+                "busq: line " + std::to_string(number) + ": " + *error + "\n";
+            std::fwrite(message.data(), 1, message.size(), err);
             std::fflush(err);
             status = 1;
         }
@@ -538,7 +563,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
             ++i;
             break;
         } else if (arg.starts_with("-")) {
-            return usageError("unknown option '" + utf8FromUtf16(utf16FromUtf8(arg)) + "'");
+            return usageError("unknown option " + quoted(utf16FromUtf8(arg)));
         } else {
             break;
         }
@@ -548,7 +573,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         words.push_back(utf16FromUtf8(argv[i]));
     }
     if (!words.empty() && Busq::isSessionOnly(words[0])) {
-        return usageError("'" + utf8FromUtf16(words[0]) + "' is a session command");
+        return usageError(quoted(words[0]) + " is a session command");
     }
 
     Busq busq(format);
