@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -604,6 +605,11 @@ void symbolicLinkKeepsNamingItsTarget(const std::string& path) {
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(readText(folder + "/real/new").find("@=sz:\"3\""), std::string::npos);
+}
+
+// A failing case names itself in the report.
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class RegistryFaults : public RegistryTest, public ::testing::WithParamInterface<FaultCase> {};
