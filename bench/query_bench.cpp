@@ -1,6 +1,6 @@
 // The queries on the built-in network, each as the window runs it.
 #include "cli/utf8.h"
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
 
@@ -17,12 +17,12 @@ using kavento::query::StopBox;
 
 struct Window {
     Window()
-        : table(std::make_unique<kavento::data::RouteTable>()) {
+        : table(std::make_unique<kavento::data::Network>()) {
         kavento::data::loadroutes(*table);
         engine = std::make_unique<QueryEngine>(*table, state);
         engine->addDate();
     }
-    std::unique_ptr<kavento::data::RouteTable> table;
+    std::unique_ptr<kavento::data::Network> table;
     FormState state;
     std::unique_ptr<QueryEngine> engine;
 };

@@ -3,9 +3,15 @@
 #include "cli/display_width.h"
 #include "cli/utf8.h"
 
+#include "data/feed_loader.h"
+#include "data/network_cache.h"
+
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <signal.h>
+#include <unistd.h>
 
 namespace kavento::cli {
 
@@ -18,10 +24,11 @@ using query::TextList;
 namespace {
 
 constexpr std::string_view kUsage =
-    R"(usage: busq [--tsv] [COMMAND ARGUMENT...]
+    R"(usage: busq [--tsv] [--network PATH] [COMMAND ARGUMENT...]
        busq --help
 
-Answers questions about the built-in bus network with the procedures of the Kavento window.
+Answers questions about a bus network with the procedures of the Kavento window: the built-in
+network, or with --network the network of a city's GTFS feed.
 
 Commands:
   lines                  the full line list
@@ -58,10 +65,17 @@ Options:
              station INDEX NAME                the stop list
            Without --tsv the answer is laid out for reading, escaped the same way; so are the
            texts quoted in messages.
+  --network PATH
+           the GTFS feed at PATH (a .zip file or a folder) instead of the built-in network.
+           The first load of a feed shows its progress on a terminal and can be cancelled with
+           Ctrl-C; the network is then kept in $XDG_CACHE_HOME/kavento (~/.cache/kavento), so
+           later starts with the same feed are quick. A feed that cannot be read is reported
+           with the file, the line and what is wrong.
   --help   this text
 
 Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
-Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage.
+Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage or a
+feed that cannot be read, 130 the load of a feed was cancelled.
 )";
 
 // Every control character is escaped, in both formats and in messages, so that no text can
@@ -210,17 +224,17 @@ public:
         }
     }
 
-    void stations(const data::RouteTable& table) {
-        const std::size_t digits = std::to_string(data::kStationCount - 1).size();
-        for (int k = 0; k < data::kStationCount; ++k) {
+    void stations(const data::Network& table) {
+        const std::size_t digits = std::to_string(std::max(table.stationCount() - 1, 0)).size();
+        for (int k = 0; k < table.stationCount(); ++k) {
             const std::string index = std::to_string(k);
             if (tsv()) {
                 out_.append("station\t" + index + "\t");
-                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)]);
+                appendEscaped(out_, table.station(k));
             } else {
                 out_.append(digits - index.size(), ' ');
                 out_.append(index + "  ");
-                appendEscaped(out_, table.stationlist[static_cast<std::size_t>(k)]);
+                appendEscaped(out_, table.station(k));
             }
             out_.push_back('\n');
         }
@@ -238,6 +252,48 @@ private:
     OutputFormat format_;
     std::string& out_;
 };
+
+// Set by Ctrl-C while a feed loads.
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// Loads a feed; on a terminal its progress is shown on `err`, and Ctrl-C cancels it.
+data::FeedLoad loadFeedWithProgress(const std::string& path, std::FILE* err) {
+    const bool terminal = ::isatty(::fileno(err)) != 0;
+    struct sigaction cancel {};
+    struct sigaction previous {};
+    cancel.sa_handler = onInterrupt;
+    sigemptyset(&cancel.sa_mask);
+    interrupted = 0;
+    ::sigaction(SIGINT, &cancel, &previous);
+    bool shown = false;
+    const auto progress = [&](const data::ImportProgress& at) {
+        if (terminal) {
+            if (at.total > 0) {
+                std::fprintf(err, "\rbusq: reading %.*s %3d%%  (Ctrl-C cancels)\033[K",
+                             static_cast<int>(at.file.size()), at.file.data(),
+                             static_cast<int>(100 * std::min(at.done, at.total) / at.total));
+            } else {
+                std::fprintf(err, "\rbusq: reading %.*s %llu MB  (Ctrl-C cancels)\033[K",
+                             static_cast<int>(at.file.size()), at.file.data(),
+                             static_cast<unsigned long long>(at.done >> 20));
+            }
+            std::fflush(err);
+            shown = true;
+        }
+        return interrupted == 0;
+    };
+    data::FeedLoad load = data::loadFeed(path, data::cacheFolder(), progress);
+    ::sigaction(SIGINT, &previous, nullptr);
+    if (shown) {
+        std::fprintf(err, "\r\033[K");
+        std::fflush(err);
+    }
+    return load;
+}
 
 } // namespace
 
@@ -263,12 +319,15 @@ std::string_view usageText() {
     return kUsage;
 }
 
-Busq::Busq(OutputFormat format)
-    : table_(std::make_unique<data::RouteTable>())
+Busq::Busq(OutputFormat format, std::unique_ptr<data::Network> network)
+    : table_(std::move(network))
     , tracker_(std::make_unique<Tracker>())
     , format_(format) {
     // What the window's load does: the route table, then the line list.
-    data::loadroutes(*table_);
+    if (!table_) {
+        table_ = std::make_unique<data::Network>();
+        data::loadroutes(*table_);
+    }
     engine_ = std::make_unique<query::QueryEngine>(*table_, state_);
     state_.setObserver(tracker_.get());
     engine_->addDate();
@@ -550,6 +609,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         return 2;
     };
     OutputFormat format = OutputFormat::human;
+    std::optional<std::string> networkPath;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -559,6 +619,18 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         }
         if (arg == "--tsv") {
             format = OutputFormat::tsv;
+        } else if (arg == "--network" || arg.starts_with("--network=")) {
+            if (arg == "--network") {
+                if (i + 1 == argc) {
+                    return usageError("'--network' needs the path of a feed");
+                }
+                networkPath = argv[++i];
+            } else {
+                networkPath = std::string(arg.substr(std::string_view("--network=").size()));
+            }
+            if (networkPath->empty()) {
+                return usageError("'--network' needs the path of a feed");
+            }
         } else if (arg == "--") {
             ++i;
             break;
@@ -576,7 +648,23 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         return usageError(quoted(words[0]) + " is a session command");
     }
 
-    Busq busq(format);
+    std::unique_ptr<data::Network> network;
+    if (networkPath) {
+        data::FeedLoad load = loadFeedWithProgress(*networkPath, err);
+        std::string shownPath;
+        appendEscaped(shownPath, utf16FromUtf8(*networkPath));
+        if (load.cancelled) {
+            std::fprintf(err, "busq: the load of %s was cancelled\n", shownPath.c_str());
+            return 130;
+        }
+        if (!load.network) {
+            std::fprintf(err, "busq: %s: %s\n", shownPath.c_str(),
+                         load.error ? load.error->text().c_str() : "cannot be read");
+            return 2;
+        }
+        network = std::make_unique<data::Network>(std::move(*load.network));
+    }
+    Busq busq(format, std::move(network));
     if (words.empty()) {
         return busq.session(in, out, err);
     }

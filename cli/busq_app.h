@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
 
@@ -20,11 +20,12 @@ enum class OutputFormat { human, tsv };
 // The usage text of busq.
 std::string_view usageText();
 
-// busq's state: the built-in network, the window's state after start-up and the engine. Commands
-// run the window's procedures on it, so a session keeps state exactly as the window would.
+// busq's state: the network, the window's state after start-up and the engine. Commands run the
+// window's procedures on it, so a session keeps state exactly as the window would.
 class Busq {
 public:
-    explicit Busq(OutputFormat format);
+    // Without a network, the built-in one.
+    explicit Busq(OutputFormat format, std::unique_ptr<data::Network> network = nullptr);
     ~Busq();
 
     // Runs one command (words[0] is the command word) and appends its answer to `out`. Returns
@@ -41,7 +42,7 @@ public:
 private:
     class Tracker;
 
-    std::unique_ptr<data::RouteTable> table_;
+    std::unique_ptr<data::Network> table_;
     query::FormState state_;
     std::unique_ptr<query::QueryEngine> engine_;
     std::unique_ptr<Tracker> tracker_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <span>
 
 namespace kavento::query {
 
@@ -85,10 +86,10 @@ int lineNumberOf(std::u16string_view item) {
         if (c < u'0' || c > u'9') {
             return 0;
         }
-        value = value * 10 + (c - u'0');
-        if (value >= data::kLineSlots) {
+        if (value >= 100000000) {
             return 0;
         }
+        value = value * 10 + (c - u'0');
     }
     return value;
 }
@@ -124,20 +125,32 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
            1;
 }
 
-QueryEngine::QueryEngine(const data::RouteTable& table, FormState& state)
+QueryEngine::QueryEngine(const data::Network& table, FormState& state)
     : table_(table)
     , state_(state)
-    , startHits_(data::kLineSlots)
-    , destHits_(data::kLineSlots) {}
+    , indexBuilder_([this, &table] { index_ = std::make_unique<StopIndex>(table); })
+    , startHits_(static_cast<std::size_t>(table.lineCount()) + 1)
+    , destHits_(static_cast<std::size_t>(table.lineCount()) + 1) {}
+
+QueryEngine::~QueryEngine() {
+    if (indexBuilder_.joinable()) {
+        indexBuilder_.join();
+    }
+}
+
+const StopIndex& QueryEngine::index() {
+    if (indexBuilder_.joinable()) {
+        indexBuilder_.join();
+    }
+    return *index_;
+}
 
 std::u16string_view QueryEngine::stopsOf(int line) const {
-    return line >= 0 && line < data::kLineSlots ? std::u16string_view(table_.linestops[line])
-                                                : std::u16string_view{};
+    return table_.lineStops(line);
 }
 
 std::u16string_view QueryEngine::nameOf(int line) const {
-    return line >= 0 && line < data::kLineSlots ? std::u16string_view(table_.linename[line])
-                                                : std::u16string_view{};
+    return table_.lineName(line);
 }
 
 void QueryEngine::appendLineRow(int line, bool withToolTip) {
@@ -157,7 +170,7 @@ void QueryEngine::addDate() {
     HandlerScope scope(state_);
     state_.clearView1();
     // Only the line list's rows carry their stop sequence as the sub-item's tooltip too.
-    for (int i = 1; i <= data::kLineCount; ++i) {
+    for (int i = 1; i <= table_.lineCount(); ++i) {
         appendLineRow(i, true);
     }
 }
@@ -201,7 +214,7 @@ void QueryEngine::cmdStation_Click() {
     HandlerScope scope(state_);
     state_.clearView1();
     const std::u16string_view text = state_.box(StopBox::cmbStation).text;
-    for (int i = 1; i <= data::kLineCount; ++i) {
+    for (int i = 1; i <= table_.lineCount(); ++i) {
         if (occursIn(stopsOf(i), text)) {
             appendLineRow(i, false);
         }
@@ -280,7 +293,7 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     HandlerScope scope(state_);
     // Direct lines. Whether each line contains each text is kept for the transfer pass, which
     // asks the same questions of the same lines.
-    for (int i = 1; i <= data::kLineCount; ++i) {
+    for (int i = 1; i <= table_.lineCount(); ++i) {
         const std::u16string_view stops = stopsOf(i);
         const auto line = static_cast<std::size_t>(i);
         startHits_[line] = occursIn(stops, findstart);
@@ -300,7 +313,7 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     TextList& lisfind2 = state_.lisfind2();
     lisFind1.clear();
     lisfind2.clear();
-    for (int i = 1; i <= data::kLineCount; ++i) {
+    for (int i = 1; i <= table_.lineCount(); ++i) {
         if (startHits_[i]) {
             appendDecimal(lisFind1.appendSlot(), i);
         }
@@ -315,6 +328,9 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
         const int line = lineNumberOf(lisFind1[k - 1]);
         const std::u16string_view stops = stopsOf(line);
+        // The index names the same stops in the same order: it split the same sequence.
+        const std::span<const std::int32_t> names =
+            index().usable() ? index().stopsOf(line) : std::span<const std::int32_t>();
         state_.findflag = 0;
         int column = 0;
         std::size_t previous = 0;
@@ -325,7 +341,8 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
             if (stops[p] == data::kStopSeparator) {
                 state_.midstopsCell(k, static_cast<std::size_t>(column))
                     .assign(stops.substr(previous, p - previous));
-                findtwobus(static_cast<int>(k), column);
+                const auto at = static_cast<std::size_t>(column);
+                examineStop(static_cast<int>(k), column, at < names.size() ? names[at] : -1);
                 previous = p + 1;
                 ++column;
             }
@@ -347,6 +364,10 @@ const std::vector<int>& QueryEngine::destinationLines() {
 }
 
 void QueryEngine::findtwobus(int firstbusindex, int column) {
+    examineStop(firstbusindex, column, -1);
+}
+
+void QueryEngine::examineStop(int firstbusindex, int column, std::int32_t name) {
     HandlerScope scope(state_);
     if (firstbusindex < 1 || column < 0 ||
         static_cast<std::size_t>(firstbusindex) > state_.lisFind1().size()) {
@@ -359,23 +380,38 @@ void QueryEngine::findtwobus(int firstbusindex, int column) {
     const std::vector<int>& destinations = destinationLines();
     const int startLine = lineNumberOf(startItem);
     const TextList& lisfind2 = state_.lisfind2();
-    for (std::size_t i = 0; i < destinations.size(); ++i) {
-        const int line = destinations[i];
-        if (!occursIn(stopsOf(line), stop)) {
-            continue;
-        }
+    const auto record = [&](int line, std::u16string_view lineItem) {
         const int ridden = findstab(stop, startLine, line);
-        std::u16string& record = state_.lisRecord().appendSlot();
-        appendDecimal(record, ridden);
-        record.push_back(u',');
-        record.append(trimBlanks(startItem));
-        record.push_back(u',');
-        record.append(trimBlanks(lisfind2[i]));
-        record.push_back(u',');
-        record.append(stop);
-        record.push_back(u',');
+        std::u16string& out = state_.lisRecord().appendSlot();
+        appendDecimal(out, ridden);
+        out.push_back(u',');
+        out.append(trimBlanks(startItem));
+        out.push_back(u',');
+        out.append(lineItem);
+        out.push_back(u',');
+        out.append(stop);
+        out.push_back(u',');
         state_.findflag = -1;
         state_.findcount += 3;
+    };
+    if (name >= 0) {
+        // Called by findlinecoss, which wrote lisfind2 itself: its items are the ascending
+        // destination lines in decimal, marked in destHits_. The lines through the stop are
+        // ascending too, so the records come in the same order as from the scan below.
+        for (const std::int32_t line : index().linesContaining(name)) {
+            if (destHits_[static_cast<std::size_t>(line)] != 0) {
+                text_.clear();
+                appendDecimal(text_, line);
+                record(line, text_);
+            }
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+        const int line = destinations[i];
+        if (occursIn(stopsOf(line), stop)) {
+            record(line, trimBlanks(lisfind2[i]));
+        }
     }
 }
 
@@ -433,10 +469,14 @@ void QueryEngine::rebuildEntries(StopBox box) {
     TextList& entries = state_.entriesForRebuild(box);
     entries.clear();
     pattern_.assign(state_.box(box).text);
-    for (int i = 0; i <= kCompletionLastSlot; ++i) {
-        const std::u16string& name = table_.stationlist[static_cast<std::size_t>(i)];
+    for (const std::u16string& name : table_.stationlist) {
         if (pattern_.matches(name)) {
             entries.appendSlot().assign(name);
+        }
+    }
+    if (table_.emptyEntries > 0 && pattern_.matches(std::u16string_view())) {
+        for (int i = 0; i < table_.emptyEntries; ++i) {
+            entries.appendSlot().clear();
         }
     }
     state_.entriesRebuilt(box);

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/form_state.h"
+#include "query/stop_index.h"
 #include "query/stop_name_pattern.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kavento::query {
@@ -17,19 +20,23 @@ inline constexpr std::u16string_view kNoTransferMessageHead = u"查不到换乘�
 inline constexpr std::u16string_view kNoTransferMessageTail = u"附近的另一个站点试试";
 inline constexpr std::u16string_view kHintRowText = u"提示";
 
-// The completion scans the stop list up to this slot: the three empty slots after the last name
-// are part of the scan, which is why an empty text also lists three empty entries.
-inline constexpr int kCompletionLastSlot = data::kStationCount + 2;
+// The completion entries of an empty text on the built-in network: every name of the stop list
+// and its three empty entries.
+inline constexpr int kBuiltinCompletionEntries = data::kStationCount + data::kBuiltinEmptyEntries;
 
 // The query procedures of the main window, working on the route table and the form state. Each
 // public procedure is one of the window's (its given name kept) and may be called by the window
 // as its handler; calls nest as the procedures call each other.
 class QueryEngine {
 public:
-    // The table must be loaded and stay unchanged while the engine lives.
-    QueryEngine(const data::RouteTable& table, FormState& state);
+    // The network must be loaded and stay unchanged while the engine lives. Every loop over lines
+    // runs over the lines the network holds.
+    QueryEngine(const data::Network& table, FormState& state);
+    ~QueryEngine();
+    QueryEngine(const QueryEngine&) = delete;
+    QueryEngine& operator=(const QueryEngine&) = delete;
 
-    const data::RouteTable& table() const { return table_; }
+    const data::Network& table() const { return table_; }
     FormState& state() { return state_; }
 
     // The line list.
@@ -71,9 +78,17 @@ private:
     void appendLineRow(int line, bool withToolTip);
     void rebuildEntries(StopBox box);
     const std::vector<int>& destinationLines();
+    // findtwobus for the stop whose name the index knows as `name` (-1: not known); the index
+    // then finds the destination lines through it.
+    void examineStop(int firstbusindex, int column, std::int32_t name);
 
-    const data::RouteTable& table_;
+    const data::Network& table_;
     FormState& state_;
+    // The stop index is made on a thread of its own while the window starts; the first transfer
+    // search that needs it waits for it.
+    const StopIndex& index();
+    std::unique_ptr<StopIndex> index_;
+    std::thread indexBuilder_;
 
     // Scratch kept between calls so that a search allocates next to nothing.
     StopNamePattern pattern_;
@@ -88,7 +103,8 @@ private:
 };
 
 // The line number an item of lisFind1, lisfind2 or a record field stands for: its decimal digits
-// with blanks around them; anything else, or a number outside the table, is 0 (an empty line).
+// with blanks around them; anything else, or a number of ten digits or more, is 0 (an empty
+// line). Numbers past the network's last line read as empty lines too.
 int lineNumberOf(std::u16string_view item);
 
 // The number of the last stop of `stops` whose name contains `text`, counted from 1; 0 when no

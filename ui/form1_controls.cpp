@@ -68,7 +68,7 @@ void buildMenus(Form& form, Form1Controls& c) {
 
 } // namespace
 
-bool buildForm1(Form& form, Form1Controls& c, std::string& error) {
+bool buildForm1(Form& form, Form1Controls& c, std::string& error, const QImage& map) {
     form.setCaption(u"Kavento");
     form.window()->setWindowIcon(windowIcon());
     buildMenus(form, c);
@@ -134,7 +134,7 @@ bool buildForm1(Form& form, Form1Controls& c, std::string& error) {
     c.PicMap = &place(form.add<PictureBox>(u"PicMap", c.SSTab1), 0, 360, 7335, 4455, 17);
     c.Image1 = &form.add<Image>(u"Image1", c.PicMap);
     // At the picture's natural size.
-    c.Image1->setPicture(com::makePicture(cityMapPicture()));
+    c.Image1->setPicture(com::makePicture(map.isNull() ? cityMapPicture() : map));
     c.Image1->setLeft(0);
     c.Image1->setTop(0);
     c.HScroll1 =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include <string>
 
 namespace kavento::forms {
@@ -68,6 +70,8 @@ inline constexpr int kMapTab = 1;
 // control with its place, texts, colours, fonts, tags, visibility and tab order, in the order
 // of the design. The tab header is made from its class identifier through the registry; when
 // that fails, nothing else is made after it, `error` tells why and the result is false.
-bool buildForm1(forms::Form& form, Form1Controls& controls, std::string& error);
+// `map`, when not null, is the city map shown instead of the built-in one.
+bool buildForm1(forms::Form& form, Form1Controls& controls, std::string& error,
+                const QImage& map = QImage());
 
 } // namespace kavento::ui

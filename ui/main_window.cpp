@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/com/error_info.h"
+#include "platform/com/picture.h"
 #include "platform/forms/combo_box.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/component_host.h"
@@ -66,8 +67,7 @@ forms::ListRow listRowOf(const query::ResultRow& row) {
 } // namespace
 
 MainWindow::MainWindow()
-    : table_(std::make_unique<data::RouteTable>())
-    , form_(u"Form1") {
+    : form_(u"Form1") {
     state_.setObserver(this);
 }
 
@@ -75,9 +75,12 @@ MainWindow::~MainWindow() {
     state_.setObserver(nullptr);
 }
 
-std::unique_ptr<MainWindow> MainWindow::create(std::string& error) {
+std::unique_ptr<MainWindow> MainWindow::create(std::string& error,
+                                               std::shared_ptr<const data::Network> network,
+                                               const QImage& map) {
     std::unique_ptr<MainWindow> window(new MainWindow);
-    if (!buildForm1(window->form_, window->c_, error))
+    window->table_ = std::move(network);
+    if (!buildForm1(window->form_, window->c_, error, map))
         return nullptr;
     window->frame_ = new FixedFrame(window->form_.window());
     new MenuShortcutsFirst(window->form_.window());
@@ -95,6 +98,11 @@ std::unique_ptr<MainWindow> MainWindow::create(std::string& error) {
         return nullptr;
     }
     return window;
+}
+
+QImage MainWindow::mapPicture() const {
+    const com::ComPtr<com::IPicture>& picture = c_.Image1->picture();
+    return picture ? picture->image() : QImage();
 }
 
 void MainWindow::show() {
@@ -187,7 +195,11 @@ void MainWindow::Form_Load() {
     // SetTitle ignores every error of its own.
     SetTitle(*c_.HeadTitle1, u"快速定位", 0);
 
-    data::loadroutes(*table_);
+    if (!table_) {
+        auto builtin = std::make_shared<data::Network>();
+        data::loadroutes(*builtin);
+        table_ = std::move(builtin);
+    }
     engine_ = std::make_unique<query::QueryEngine>(*table_, state_);
 
     addDate();

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/route_table.h"
+#include <QImage>
+
+#include "data/network.h"
 #include "platform/forms/form.h"
 #include "platform/forms/list_view.h"
 #include "query/form_state.h"
@@ -31,16 +33,21 @@ class FixedFrame;
 // model's observer interface; the queries themselves live in the engine.
 class MainWindow final : private query::FormStateObserver {
 public:
-    // Makes Form1 and loads it (Form_Load). Null when the tab header cannot be made or given
-    // its titles; `error` then tells why.
-    static std::unique_ptr<MainWindow> create(std::string& error);
+    // Makes Form1 and loads it (Form_Load) with `network`, or the built-in network when there is
+    // none; `map` (when not null) replaces the built-in city map. Null when the tab header
+    // cannot be made or given its titles; `error` then tells why.
+    static std::unique_ptr<MainWindow> create(std::string& error,
+                                              std::shared_ptr<const data::Network> network = {},
+                                              const QImage& map = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     forms::Form& form() { return form_; }
     const Form1Controls& controls() const { return c_; }
-    const data::RouteTable& routeTable() const { return *table_; }
+    const data::Network& routeTable() const { return *table_; }
+    // The map picture the window shows.
+    QImage mapPicture() const;
     const query::FormState& formState() const { return state_; }
 
     // Shows the window centred on the screen; Form_Resize lays it out.
@@ -106,7 +113,7 @@ private:
     void stopBoxRepaintRequested(query::StopBox box) override;
     void messageShown(std::u16string_view text, std::u16string_view caption) override;
 
-    std::unique_ptr<data::RouteTable> table_;
+    std::shared_ptr<const data::Network> table_;
     query::FormState state_;
     // Made once the route table is loaded, in Form_Load.
     std::unique_ptr<query::QueryEngine> engine_;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
@@ -10,6 +11,8 @@
 #include "platform/registry/registry.h"
 #include "query/form_state.h"
 #include "ui/about_box.h"
+#include "ui/command_line.h"
+#include "ui/feed_opening.h"
 #include "ui/head_title_binding.h"
 #include "ui/main_window.h"
 
@@ -23,9 +26,10 @@ std::string registrationCommand() {
         .toStdString();
 }
 
-std::unique_ptr<MainWindow> openMainWindow() {
+std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> network,
+                                           const QImage& map) {
     std::string error;
-    std::unique_ptr<MainWindow> window = MainWindow::create(error);
+    std::unique_ptr<MainWindow> window = MainWindow::create(error, std::move(network), map);
     if (window) {
         window->setAboutBoxOpener(makeAboutBoxOpener());
         window->show();
@@ -52,6 +56,38 @@ std::unique_ptr<MainWindow> openMainWindow() {
     std::fprintf(stderr, "bus: %s\n", text.c_str());
     forms::messageBox(QString::fromStdString(text).toStdU16String(), query::kMessageCaption);
     return nullptr;
+}
+
+int runBus(const QStringList& arguments) {
+    QString usageError;
+    const std::optional<BusOptions> options = parseBusOptions(arguments, usageError);
+    if (!options) {
+        std::fprintf(stderr, "bus: %s\n", qPrintable(usageError));
+        return 2;
+    }
+    std::shared_ptr<const data::Network> network;
+    QImage map;
+    if (options->networkPath) {
+        const QString& path = *options->networkPath;
+        OpenedFeed feed = openFeed(path);
+        if (feed.cancelled) {
+            return 1;
+        }
+        if (!feed.network) {
+            std::fprintf(stderr, "bus: %s: %s\n", qPrintable(path), qPrintable(feed.error));
+            forms::messageBox((QStringLiteral("无法载入公交网络 %1\n\n%2").arg(path, feed.error))
+                                  .toStdU16String(),
+                              query::kMessageCaption);
+            return 1;
+        }
+        network = std::move(feed.network);
+        map = std::move(feed.map);
+    }
+    const std::unique_ptr<MainWindow> window = openMainWindow(std::move(network), map);
+    if (!window)
+        return 1;
+    // Ends when the last window is closed: the main window, and an about box still open.
+    return QApplication::exec();
 }
 
 } // namespace kavento::ui

@@ -3,6 +3,11 @@
 #include <memory>
 #include <string>
 
+#include <QImage>
+#include <QStringList>
+
+#include "data/network.h"
+
 namespace kavento::ui {
 
 class MainWindow;
@@ -15,6 +20,14 @@ std::string registrationCommand();
 // (above all, the control library is not registered or cannot be loaded), tells the user in a
 // message box, and on standard error, what failed and the command that registers the library,
 // and returns null; the program then ends with an error.
-std::unique_ptr<MainWindow> openMainWindow();
+// `network` and `map`: those of a loaded feed, or none for the built-in network.
+std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> network = {},
+                                           const QImage& map = {});
+
+// The whole program after the application object exists: reads the options, loads the feed
+// they name (a message box tells what is wrong with a bad one), opens the window and runs the
+// event loop. Returns the exit status: 0, 1 when the window or the feed cannot be opened, 2 on
+// a usage error.
+int runBus(const QStringList& arguments);
 
 } // namespace kavento::ui

@@ -1,7 +1,7 @@
 // The query procedures on the built-in network, driven as the window drives them: each line of
 // the input is one step, its first byte choosing what the user does and the rest the text typed.
 
-#include "data/route_table.h"
+#include "data/network.h"
 #include "fuzz/fuzz_text.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
@@ -12,13 +12,13 @@ namespace {
 
 using kavento::query::StopBox;
 
-const kavento::data::RouteTable& routeTable() {
-    static const auto table = [] {
-        auto loaded = std::make_unique<kavento::data::RouteTable>();
+const kavento::data::Network& builtInNetwork() {
+    static const auto network = [] {
+        auto loaded = std::make_unique<kavento::data::Network>();
         kavento::data::loadroutes(*loaded);
         return loaded;
     }();
-    return *table;
+    return *network;
 }
 
 } // namespace
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using kavento::fuzz::fuzzText;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     kavento::query::FormState state;
-    kavento::query::QueryEngine engine(routeTable(), state);
+    kavento::query::QueryEngine engine(builtInNetwork(), state);
     for (const std::string_view line : kavento::fuzz::fuzzLines(input, 12)) {
         if (line.empty()) {
             continue;

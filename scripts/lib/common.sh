@@ -5,7 +5,8 @@ KAVENTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 KAVENTO_BUILD="${KAVENTO_BUILD:-$KAVENTO_ROOT/build}"
 
 # What building the program needs.
-KAVENTO_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev fonts-noto-cjk)
+KAVENTO_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev fonts-noto-cjk
+                        libzip-dev)
 # What running it on a desktop needs on top (the URL bridge hands addresses to xdg-open).
 KAVENTO_RUN_PACKAGES=(xdg-utils)
 # What the tests and benchmarks need on top.

@@ -1,6 +1,6 @@
 #include "busq_runner.h"
 
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/query_engine.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ TEST(BusqTest, LineLookupPrintsSelectionAndToolTipOrTheMessage) {
 
 TEST(BusqTest, CompletionPrintsEveryEntryEmptyOnesIncluded) {
     const std::vector<std::string> all = runBusq({"--tsv", "complete", ""}).lines();
-    ASSERT_EQ(all.size(), static_cast<std::size_t>(query::kCompletionLastSlot + 1));
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(query::kBuiltinCompletionEntries));
     EXPECT_EQ(all.back(), "entry\t");
     EXPECT_EQ(runBusq({"--tsv", "complete", "#"}).out, "");
     EXPECT_EQ(runBusq({"complete", "#"}).out, "(no entries)\n");
@@ -186,8 +186,8 @@ TEST(BusqSessionTest, KeepsStateBetweenCommands) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "end");
     EXPECT_EQ(countPrefixed(lines, "entry\t"),
-              static_cast<std::size_t>(query::kCompletionLastSlot + 1));
-    const std::vector<std::string> rest(lines.begin() + query::kCompletionLastSlot + 3,
+              static_cast<std::size_t>(query::kBuiltinCompletionEntries));
+    const std::vector<std::string> rest(lines.begin() + query::kBuiltinCompletionEntries + 2,
                                         lines.end());
     ASSERT_EQ(rest.size(), 14u);
     EXPECT_EQ(rest[0], "end"); // pick prints nothing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/route_table.h"
+#include "data/network.h"
 
 namespace kavento::data::test {
 
@@ -11,17 +11,17 @@ namespace kavento::data::test {
 class LoadedNetwork : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        table_ = new RouteTable;
+        table_ = new Network;
         loadroutes(*table_);
     }
     static void TearDownTestSuite() {
         delete table_;
         table_ = nullptr;
     }
-    static const RouteTable& table() { return *table_; }
+    static const Network& table() { return *table_; }
 
 private:
-    static inline RouteTable* table_ = nullptr;
+    static inline Network* table_ = nullptr;
 };
 
 } // namespace kavento::data::test

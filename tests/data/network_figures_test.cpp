@@ -3,7 +3,7 @@
 // stop sequences, the way the queries search, without the query layer.
 
 #include "data/builtin_network.h"
-#include "data/route_table.h"
+#include "data/network.h"
 #include "tests/data/loaded_network.h"
 
 #include <gtest/gtest.h>
@@ -218,14 +218,7 @@ TEST_F(NetworkFigures, CountsAndSizes) {
          }},
         {"distinct stop names in the rows", 1517,
          [] { return static_cast<long>(firstAppearance(kLineCount).size()); }},
-        {"names in the stop list", 1514,
-         [] {
-             long n = 0;
-             while (n < kStationSlots && !table().stationlist[n].empty()) {
-                 ++n;
-             }
-             return n;
-         }},
+        {"names in the stop list", 1514, [] { return static_cast<long>(table().stationCount()); }},
         {"stop-list names containing 天河", 16,
          [] {
              return static_cast<long>(
@@ -374,7 +367,7 @@ TEST_F(NetworkFigures, StopsThroughGangdingToShidaJida) {
 }
 
 // The stops next to a stop over the given lines, as the stop lookup collects them.
-std::vector<std::u16string_view> neighbours(const RouteTable& t, const std::vector<int>& lines,
+std::vector<std::u16string_view> neighbours(const Network& t, const std::vector<int>& lines,
                                             std::u16string_view name) {
     std::vector<std::u16string_view> found;
     auto offer = [&](std::u16string_view s) {

@@ -2,7 +2,7 @@
 // load of the built-in network.
 
 #include "data/builtin_network.h"
-#include "data/route_table.h"
+#include "data/network.h"
 #include "tests/data/loaded_network.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@ namespace kavento::data {
 namespace {
 
 // The table is large; tests keep it on the heap.
-std::unique_ptr<RouteTable> loaded(const std::vector<std::u16string_view>& rows,
-                                   const std::vector<std::u16string_view>& names) {
-    auto table = std::make_unique<RouteTable>();
+std::unique_ptr<Network> loaded(const std::vector<std::u16string_view>& rows,
+                                const std::vector<std::u16string_view>& names) {
+    auto table = std::make_unique<Network>();
     loadroutes(*table, rows, names);
     return table;
 }
@@ -30,7 +30,7 @@ struct SplitCase {
     std::u16string_view stops;
 };
 
-TEST(RouteTableSplit, SplitsEachRowAtItsFirstSeparatorOnly) {
+TEST(NetworkSplit, SplitsEachRowAtItsFirstSeparatorOnly) {
     const SplitCase cases[] = {
         {"ordinary row", u"1>甲>乙>", u"1", u"甲>乙>"},
         {"row without '>' keeps its text", u"甲乙丙", u"", u"甲乙丙"},
@@ -52,7 +52,7 @@ TEST(RouteTableSplit, SplitsEachRowAtItsFirstSeparatorOnly) {
     }
 }
 
-TEST(RouteTableSplit, SplitOfASingleRowMatchesTheLoad) {
+TEST(NetworkSplit, SplitOfASingleRowMatchesTheLoad) {
     std::u16string name = u"old";
     std::u16string stops = u"old";
     splitRouteRow(u"2夜>如意坊总站>", name, stops);
@@ -63,36 +63,36 @@ TEST(RouteTableSplit, SplitOfASingleRowMatchesTheLoad) {
     EXPECT_EQ(stops, u"no separator");
 }
 
-TEST(RouteTableLoad, SlotsOutsideTheDataStayEmpty) {
+TEST(NetworkLoad, SlotsOutsideTheDataStayEmpty) {
     const auto table = loaded({u"1>甲>", u"2>乙>"}, {u"甲", u"乙"});
     EXPECT_TRUE(table->linestops[0].empty());
     EXPECT_TRUE(table->linename[0].empty());
-    for (int i = 3; i < kLineSlots; ++i) {
-        ASSERT_TRUE(table->linestops[i].empty()) << i;
-        ASSERT_TRUE(table->linename[i].empty()) << i;
+    EXPECT_EQ(table->lineCount(), 2);
+    for (const int i : {-1, 0, 3, 400, 401}) {
+        EXPECT_TRUE(table->lineStops(i).empty()) << i;
+        EXPECT_TRUE(table->lineName(i).empty()) << i;
     }
-    EXPECT_EQ(table->stationlist[1], u"乙");
-    for (int k = 2; k < kStationSlots; ++k) {
-        ASSERT_TRUE(table->stationlist[k].empty()) << k;
+    EXPECT_EQ(table->station(1), u"乙");
+    for (const int k : {-1, 2, 1600}) {
+        EXPECT_TRUE(table->station(k).empty()) << k;
     }
 }
 
-TEST(RouteTableLoad, RowsAndNamesBeyondTheCapacityAreNotCopied) {
+TEST(NetworkLoad, EveryRowAndNameIsLoadedWhateverTheCount) {
     std::vector<std::u16string> storage;
-    for (int i = 0; i < kLineSlots + 20; ++i) {
-        storage.push_back(u"L>" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u">");
+    for (int i = 0; i < 1000; ++i) {
+        storage.push_back(u"L" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u">甲>");
     }
     std::vector<std::u16string_view> rows(storage.begin(), storage.end());
-    std::vector<std::u16string_view> names(kStationSlots + 5, u"名");
+    std::vector<std::u16string_view> names(5000, u"名");
     const auto table = loaded(rows, names);
-    // Rows fill slots 1..400; only lines 1..kLineCount are split.
-    EXPECT_EQ(table->linename[kLineCount], u"L");
-    EXPECT_EQ(table->linestops[kLineSlots - 1], storage[kLineSlots - 2]);
-    EXPECT_TRUE(table->linename[kLineSlots - 1].empty());
-    EXPECT_EQ(table->stationlist[kStationSlots - 1], u"名");
+    EXPECT_EQ(table->lineCount(), 1000);
+    EXPECT_EQ(table->lineName(1000), u"Ll");
+    EXPECT_EQ(table->lineStops(1000), u"甲>");
+    EXPECT_EQ(table->stationCount(), 5000);
 }
 
-TEST(RouteTableLoad, StopCountIsTheNumberOfSeparators) {
+TEST(NetworkLoad, StopCountIsTheNumberOfSeparators) {
     EXPECT_EQ(stopCount(u""), 0);
     EXPECT_EQ(stopCount(u"甲>"), 1);
     EXPECT_EQ(stopCount(u"甲>乙>丙>"), 3);
@@ -106,7 +106,7 @@ TEST_F(BuiltinNetwork, CarriesOneRowPerLineAndTheWholeStopList) {
 }
 
 TEST_F(BuiltinNetwork, LineOneAfterTheLoad) {
-    const RouteTable& t = table();
+    const Network& t = table();
     EXPECT_EQ(t.linename[1], u"1");
     EXPECT_EQ(t.linestops[1],
               u"芳村花园小区总站>芳村客运站>汾水口（浣花路）>汾水>茶漖北>芳村合兴苑>"
@@ -117,18 +117,19 @@ TEST_F(BuiltinNetwork, LineOneAfterTheLoad) {
 }
 
 TEST_F(BuiltinNetwork, LineNamesOfTheExamples) {
-    const RouteTable& t = table();
+    const Network& t = table();
     EXPECT_EQ(t.linename[3], u"2夜");
     EXPECT_EQ(t.linename[320], u"旅游1线");
     EXPECT_EQ(t.linename[321], u"旅游2线");
     EXPECT_TRUE(t.linename[0].empty());
-    EXPECT_TRUE(t.linename[322].empty());
+    EXPECT_TRUE(t.lineName(322).empty());
     EXPECT_TRUE(t.linestops[0].empty());
-    EXPECT_TRUE(t.linestops[322].empty());
+    EXPECT_TRUE(t.lineStops(322).empty());
+    EXPECT_EQ(t.lineCount(), kLineCount);
 }
 
 TEST_F(BuiltinNetwork, SecondLine31StartsAtNight) {
-    const RouteTable& t = table();
+    const Network& t = table();
     EXPECT_TRUE(builtinRouteRows()[39].starts_with(u"31>夜>"));
     EXPECT_EQ(t.linename[40], u"31");
     EXPECT_EQ(t.linename[39], u"31");
@@ -136,16 +137,18 @@ TEST_F(BuiltinNetwork, SecondLine31StartsAtNight) {
 }
 
 TEST_F(BuiltinNetwork, EndOfTheStopList) {
-    const RouteTable& t = table();
+    const Network& t = table();
     EXPECT_EQ(t.stationlist[0], u"芳村花园小区总站");
     EXPECT_EQ(t.stationlist[1513], u"新市总站");
-    for (int k = kStationCount; k < kStationSlots; ++k) {
-        ASSERT_TRUE(t.stationlist[k].empty()) << k;
+    EXPECT_EQ(t.stationCount(), kStationCount);
+    EXPECT_EQ(t.emptyEntries, kBuiltinEmptyEntries);
+    for (int k = kStationCount; k <= 1600; ++k) {
+        ASSERT_TRUE(t.station(k).empty()) << k;
     }
 }
 
 TEST_F(BuiltinNetwork, StopCountOfEveryLineIsItsSeparatorCount) {
-    const RouteTable& t = table();
+    const Network& t = table();
     for (int i = 1; i <= kLineCount; ++i) {
         const std::u16string_view row = builtinRouteRows()[i - 1];
         // The row has one separator more than the sequence: the one after the name.

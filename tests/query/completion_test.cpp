@@ -126,16 +126,26 @@ TEST_F(CompletionTest, StationBoxRepaintsFirst) {
     EXPECT_TRUE(entries(StopBox::cmbStart).empty());
 }
 
-TEST(CompletionSmallListTest, EmptySlotsUpToTheScanLimitCount) {
-    // With a short stop list every empty slot the scan passes is an empty entry.
+TEST(CompletionSmallListTest, AStopListLoadedAsTheBuiltinOneEndsInThreeEmptyEntries) {
     Fixture network({u"1>甲>"}, {u"甲", u"乙"});
     network.engine->setStopBoxText(StopBox::cmbStart, u"");
-    const std::vector<std::u16string> got =
-        Fixture::texts(network.state.box(StopBox::cmbStart).entries);
-    ASSERT_EQ(got.size(), static_cast<std::size_t>(kCompletionLastSlot + 1));
-    EXPECT_EQ(got[0], u"甲");
-    EXPECT_EQ(got[1], u"乙");
-    EXPECT_EQ(got.back(), u"");
+    EXPECT_EQ(Fixture::texts(network.state.box(StopBox::cmbStart).entries),
+              (std::vector<std::u16string>{u"甲", u"乙", u"", u"", u""}));
+    // Only a pattern that matches the empty name lists them.
+    network.engine->setStopBoxText(StopBox::cmbStart, u"?");
+    EXPECT_EQ(Fixture::texts(network.state.box(StopBox::cmbStart).entries),
+              (std::vector<std::u16string>{u"甲", u"乙"}));
+}
+
+TEST(CompletionSmallListTest, AnImportedStopListHasNoEmptyEntries) {
+    data::Network imported;
+    imported.addLine(u"1", u"甲>乙>");
+    imported.stationlist = {u"甲", u"乙"};
+    FormState state;
+    QueryEngine engine(imported, state);
+    engine.setStopBoxText(StopBox::cmbStart, u"*");
+    EXPECT_EQ(Fixture::texts(state.box(StopBox::cmbStart).entries),
+              (std::vector<std::u16string>{u"甲", u"乙"}));
 }
 
 } // namespace

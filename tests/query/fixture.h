@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
 
@@ -51,7 +51,7 @@ public:
 // A small network loaded through the start-up load, with the window's state and the engine.
 struct Fixture {
     Fixture(const std::vector<std::u16string>& rows, const std::vector<std::u16string>& names = {})
-        : table(std::make_unique<data::RouteTable>()) {
+        : table(std::make_unique<data::Network>()) {
         const std::vector<std::u16string_view> rowViews(rows.begin(), rows.end());
         const std::vector<std::u16string_view> nameViews(names.begin(), names.end());
         data::loadroutes(*table, rowViews, nameViews);
@@ -82,7 +82,7 @@ struct Fixture {
         engine->cmdPass_Click();
     }
 
-    std::unique_ptr<data::RouteTable> table;
+    std::unique_ptr<data::Network> table;
     FormState state;
     RecordingObserver observer;
     std::unique_ptr<QueryEngine> engine;

@@ -66,7 +66,7 @@ TEST_P(LineMessageTest, ShowsTheMessageAndKeepsTheToolTip) {
     EXPECT_EQ(network.observer.captions, (std::vector<std::u16string>{u"BUS"}));
     EXPECT_EQ(network.state.view1ToolTip(), u"甲站>乙站>");
     EXPECT_EQ(network.state.view1SelectedRow(), -1);
-    EXPECT_EQ(network.state.View1().size(), static_cast<std::size_t>(data::kLineCount));
+    EXPECT_EQ(network.state.View1().size(), static_cast<std::size_t>(network.table->lineCount()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineMessageTest,
@@ -86,7 +86,7 @@ TEST_F(LineLookupTest, RestoresTheLineListFirstAndAsksForScrollSelectFocus) {
     ASSERT_EQ(network.state.View1().size(), 1u);
     network.observer.events.clear();
     lookUp(u"213");
-    EXPECT_EQ(network.state.View1().size(), static_cast<std::size_t>(data::kLineCount));
+    EXPECT_EQ(network.state.View1().size(), static_cast<std::size_t>(network.table->lineCount()));
     // One reset for the whole refill, then the requests in the lookup's order.
     EXPECT_EQ(network.observer.events,
               (std::vector<std::string>{"reset", "scroll 10", "select 10", "focus", "tooltip"}));
@@ -98,15 +98,15 @@ TEST_F(LineLookupTest, AddDateListsEveryLineWithItsToolTipTwice) {
     network.engine->addDate();
     network.engine->addDate();
     const ResultList& rows = network.state.View1();
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(data::kLineCount));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(network.table->lineCount()));
     EXPECT_EQ(rows[7].text, u"31");
     EXPECT_EQ(rows[7].subItem, u"夜>辰站>");
     EXPECT_TRUE(rows[7].hasSubItemToolTip);
     EXPECT_EQ(rows[7].subItemToolTip, u"夜>辰站>");
     EXPECT_EQ(rows[0].icon, kLineIcon);
     EXPECT_EQ(rows[0].smallIcon, kLineIcon);
-    // Slots the load did not fill are rows with empty texts.
-    EXPECT_EQ(rows[320].text, u"");
+    // One row per line of the network, however few.
+    EXPECT_EQ(rows.size(), 11u);
 }
 
 TEST_F(LineLookupTest, ClickSetsTheToolTipFromTheSelectedRow) {

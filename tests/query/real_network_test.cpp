@@ -1,7 +1,8 @@
 // The examples quoted for the built-in network, on the built-in network.
-#include "data/route_table.h"
+#include "data/network.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
+#include "tests/support/reference_search.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 class RealNetworkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        table = new data::RouteTable();
+        table = new data::Network();
         data::loadroutes(*table);
     }
     static void TearDownTestSuite() {
@@ -58,12 +59,12 @@ protected:
         return lines;
     }
 
-    static data::RouteTable* table;
+    static data::Network* table;
     FormState state;
     QueryEngine engine;
 };
 
-data::RouteTable* RealNetworkTest::table = nullptr;
+data::Network* RealNetworkTest::table = nullptr;
 
 struct LineCase {
     std::u16string text;
@@ -164,84 +165,6 @@ TEST_F(RealNetworkTest, TransferFromNanfangToTianhecheng) {
     EXPECT_EQ(state.messageCount(), 0u);
 }
 
-// The transfer search read straight from its rules, without any of the engine's shortcuts.
-struct ReferenceSearch {
-    std::vector<int> direct;
-    std::vector<std::u16string> records;
-};
-
-std::vector<std::u16string_view> referenceStops(std::u16string_view sequence) {
-    std::vector<std::u16string_view> stops;
-    std::size_t begin = 0;
-    for (std::size_t p = 0; p < sequence.size(); ++p) {
-        if (sequence[p] == u'>') {
-            stops.push_back(sequence.substr(begin, p - begin));
-            begin = p + 1;
-        }
-    }
-    return stops;
-}
-
-int referencePosition(std::u16string_view sequence, std::u16string_view text) {
-    int position = 0;
-    const std::vector<std::u16string_view> stops = referenceStops(sequence);
-    for (std::size_t p = 0; p < stops.size(); ++p) {
-        if (stops[p].find(text) != std::u16string_view::npos) {
-            position = static_cast<int>(p) + 1;
-        }
-    }
-    return position;
-}
-
-ReferenceSearch referenceSearch(const data::RouteTable& table, std::u16string_view start,
-                                std::u16string_view destination) {
-    ReferenceSearch result;
-    std::vector<int> starts;
-    std::vector<int> destinations;
-    for (int i = 1; i <= data::kLineCount; ++i) {
-        const std::u16string_view sequence = table.linestops[static_cast<std::size_t>(i)];
-        const bool s = sequence.find(start) != std::u16string_view::npos;
-        const bool d = sequence.find(destination) != std::u16string_view::npos;
-        if (s && d) {
-            result.direct.push_back(i);
-        }
-        if (s) {
-            starts.push_back(i);
-        }
-        if (d) {
-            destinations.push_back(i);
-        }
-    }
-    if (!result.direct.empty()) {
-        return result;
-    }
-    for (const int a : starts) {
-        const std::u16string_view first = table.linestops[static_cast<std::size_t>(a)];
-        for (const std::u16string_view stop : referenceStops(first)) {
-            bool hit = false;
-            for (const int b : destinations) {
-                const std::u16string_view second = table.linestops[static_cast<std::size_t>(b)];
-                if (second.find(stop) == std::u16string_view::npos) {
-                    continue;
-                }
-                hit = true;
-                const int n =
-                    std::abs(referencePosition(first, start) - referencePosition(first, stop)) +
-                    std::abs(referencePosition(second, destination) -
-                             referencePosition(second, stop));
-                const std::string fields =
-                    std::to_string(n) + "," + std::to_string(a) + "," + std::to_string(b) + ",";
-                result.records.push_back(std::u16string(fields.begin(), fields.end()) +
-                                         std::u16string(stop) + u",");
-            }
-            if (hit) {
-                break;
-            }
-        }
-    }
-    return result;
-}
-
 TEST_F(RealNetworkTest, TransferSearchAgreesWithAPlainReadingOfItsRules) {
     std::vector<std::u16string> texts = {u"医院", u"新村",   u"村", u"总",    u"医",
                                          u"路口", u"天河城", u">",  u"大道>", u"花园"};
@@ -260,7 +183,7 @@ TEST_F(RealNetworkTest, TransferSearchAgreesWithAPlainReadingOfItsRules) {
         engine.setStopBoxText(StopBox::cmbStart, start);
         engine.setStopBoxText(StopBox::cmbStop, destination);
         engine.cmdPass_Click();
-        const ReferenceSearch expected = referenceSearch(*table, start, destination);
+        const test::ReferenceSearch expected = test::referenceSearch(*table, start, destination);
         const std::vector<std::u16string> records(state.lisRecord().begin(),
                                                   state.lisRecord().end());
         if (!expected.direct.empty()) {

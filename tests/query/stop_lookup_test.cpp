@@ -65,7 +65,7 @@ TEST_F(StopLookupTest, RowsCarryTheSequenceWithoutToolTip) {
 }
 
 TEST_F(StopLookupTest, EmptyTextListsAllLinesAndRepeatsLeaveNothingBehind) {
-    EXPECT_EQ(lookUp(u"").size(), static_cast<std::size_t>(data::kLineCount));
+    EXPECT_EQ(lookUp(u"").size(), static_cast<std::size_t>(network.table->lineCount()));
     EXPECT_EQ(lookUp(u"天河南"), (std::vector<std::u16string>{u"2"}));
     EXPECT_EQ(lookUp(u"天河南"), (std::vector<std::u16string>{u"2"}));
     EXPECT_EQ(network.state.messageCount(), 0u);

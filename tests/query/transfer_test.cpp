@@ -134,8 +134,9 @@ TEST_P(SilentTest, InitialOrEmptyTextsEndTheSearchSilently) {
     EXPECT_EQ(network.state.messageCount(), 0u);
 }
 
-// An emptied box lists every name and the empty slots up to the end of the scan.
-const std::string kAllEntries = std::to_string(kCompletionLastSlot + 1);
+// An emptied box lists every name and the three empty entries of a stop list loaded as the
+// built-in one is.
+const std::string kAllEntries = std::to_string(kNames.size() + data::kBuiltinEmptyEntries);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SilentTest,
@@ -179,7 +180,9 @@ TEST(LineNumberOfTest, ReadsDecimalItemsOnly) {
     EXPECT_EQ(lineNumberOf(u"17"), 17);
     EXPECT_EQ(lineNumberOf(u" 17 "), 17);
     EXPECT_EQ(lineNumberOf(u"400"), 400);
-    EXPECT_EQ(lineNumberOf(u"401"), 0);
+    EXPECT_EQ(lineNumberOf(u"401"), 401);
+    EXPECT_EQ(lineNumberOf(u"999999999"), 999999999);
+    EXPECT_EQ(lineNumberOf(u"1000000000"), 0);
     EXPECT_EQ(lineNumberOf(u"99999999999999999999"), 0);
     EXPECT_EQ(lineNumberOf(u"1a"), 0);
     EXPECT_EQ(lineNumberOf(u""), 0);

@@ -25,7 +25,7 @@ namespace {
 QStringList namesContaining(const MainWindow& w, const QString& text) {
     QStringList out;
     for (int i = 0; i <= data::kStationCount + 2; ++i) {
-        const QString name = qs(w.routeTable().stationlist[static_cast<std::size_t>(i)]);
+        const QString name = qs(std::u16string(w.routeTable().station(i)));
         if ((text.isEmpty() || name.contains(text)) && (!name.isEmpty() || text.isEmpty()))
             out << name;
     }

@@ -6,8 +6,12 @@
 //
 //   xvfb-run -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1;
 //       build/bin/kavento_screenshot_tour docs/screenshots'
+//
+// With "--network FEED START DEST" it loads that feed instead, searches from START to DEST and
+// saves feed_transfer.png and feed_map.png.
 
 #include <cstdio>
+#include <string_view>
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +33,7 @@
 #include "platform/forms/tabbed_container.h"
 #include "platform/forms/text_box.h"
 #include "ui/cjk_fonts.h"
+#include "ui/feed_opening.h"
 #include "ui/main_window.h"
 #include "ui/start_up.h"
 
@@ -82,16 +87,47 @@ bool saveTopWindow(const QString& caption, const QDir& dir, const char* name) {
     return false;
 }
 
+// The window over a feed's network: a transfer search and the feed's map.
+int feedTour(const QDir& dir, const QString& path, const QString& start, const QString& dest) {
+    ui::OpenedFeed opened = ui::openFeed(path);
+    if (!opened.network) {
+        std::fprintf(stderr, "the feed did not load: %s\n", qPrintable(opened.error));
+        return 1;
+    }
+    const std::unique_ptr<ui::MainWindow> window =
+        ui::openMainWindow(std::move(opened.network), opened.map);
+    if (!window)
+        return 1;
+    ui::MainWindow& w = *window;
+    const ui::Form1Controls& c = w.controls();
+    bool ok = true;
+    openTitle(w, QStringLiteral("智能换乘"));
+    c.cmbStart->setText(start.toStdU16String());
+    c.cmbStop->setText(dest.toStdU16String());
+    c.cmdPass->click();
+    ok &= save(w, dir, "feed_transfer.png");
+    c.SSTab1->setCurrentTab(ui::kMapTab);
+    c.HScroll1->setValue(30);
+    c.VScroll1->setValue(30);
+    ok &= save(w, dir, "feed_map.png");
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kavento_screenshot_tour OUTPUT_FOLDER\n");
+    const bool feed = argc == 6 && std::string_view(argv[2]) == "--network";
+    if (argc != 2 && !feed) {
+        std::fprintf(stderr,
+                     "usage: kavento_screenshot_tour OUTPUT_FOLDER [--network FEED START DEST]\n");
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     ui::installCjkFonts();
+    if (feed)
+        return feedTour(dir, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                        QString::fromLocal8Bit(argv[5]));
     const std::unique_ptr<ui::MainWindow> window = ui::openMainWindow();
     if (!window)
         return 1;

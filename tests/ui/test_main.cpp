@@ -13,6 +13,7 @@ int runQueriesTests(int argc, char** argv);
 int runLinkLabelTests(int argc, char** argv);
 int runMapViewerTests(int argc, char** argv);
 int runAboutBoxTests(int argc, char** argv);
+int runFeedWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
     status |= runLinkLabelTests(argc, argv);
     status |= runMapViewerTests(argc, argv);
     status |= runAboutBoxTests(argc, argv);
+    status |= runFeedWindowTests(argc, argv);
     return status;
 }

@@ -4,10 +4,10 @@
 //
 // Usage: kavento_picture_maker --table <network.tsv> --out <folder>
 
-#include "tools/pictures/city_map.h"
+#include "citymap/city_map.h"
+#include "citymap/network_geography.h"
 #include "tools/pictures/exif_jpeg.h"
 #include "tools/pictures/icon_file.h"
-#include "tools/pictures/network_geography.h"
 #include "tools/pictures/small_pictures.h"
 
 #include <QBuffer>
@@ -27,6 +27,7 @@
 namespace {
 
 using namespace kavento::pictures;
+using namespace kavento::citymap;
 
 // The map's file size is tuned into this window (bytes).
 constexpr qsizetype kMapBytesMin = 389120;

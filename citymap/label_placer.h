@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace kavento::pictures {
+namespace kavento::citymap {
 
 class LabelPlacer {
 public:
@@ -46,4 +46,4 @@ private:
     QHash<QPoint, QList<int>> cells_;
 };
 
-} // namespace kavento::pictures
+} // namespace kavento::citymap

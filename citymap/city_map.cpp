@@ -1,6 +1,6 @@
-#include "tools/pictures/city_map.h"
+#include "citymap/city_map.h"
 
-#include "tools/pictures/label_placer.h"
+#include "citymap/label_placer.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,7 +14,7 @@
 #include <map>
 #include <utility>
 
-namespace kavento::pictures {
+namespace kavento::citymap {
 
 namespace {
 
@@ -382,12 +382,14 @@ void drawPanel(QPainter& p, const QRectF& box) {
     p.drawRect(box.adjusted(3, 3, -3, -3));
 }
 
-void drawTitle(QPainter& p, const QRectF& box, int lines, int stops) {
+void drawTitle(QPainter& p, const QRectF& box, const QString& title, int lines, int stops) {
     drawPanel(p, box);
     p.setPen(kInk);
-    p.setFont(mapFont(30, true, false));
+    const QFont titleFont = mapFont(30, true, false);
+    p.setFont(titleFont);
+    // A long title (an agency's name) is cut to the panel.
     p.drawText(box.adjusted(0, 10, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-               QStringLiteral("广州市区公交线路图"));
+               QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, box.width() - 16));
     p.setPen(kSoftInk);
     p.setFont(mapFont(13));
     p.drawText(box.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom,
@@ -569,6 +571,9 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     for (const BusLine& line : g.lines) {
         located.append(line.where);
     }
+    if (located.isEmpty()) {
+        located.append(QPointF(0, 0)); // no place known: paper, title and legend only
+    }
     const Projection proj = fitProjection(located, area);
     QHash<QString, int> indexOf;
     const QList<Stop> stops = collectStops(g, proj, &indexOf);
@@ -739,7 +744,8 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
         drawHaloText(p, baselineIn(placed->box, font), stop.name, font, labelInk(stop));
     }
 
-    drawTitle(p, titleBox, static_cast<int>(g.lines.size()), static_cast<int>(stops.size()));
+    drawTitle(p, titleBox, g.title, static_cast<int>(g.lines.size()),
+              static_cast<int>(stops.size()));
     drawLegend(p, legendBox);
     drawScaleAndNorth(p, scaleBox, proj.scale);
 
@@ -764,4 +770,4 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     return image;
 }
 
-} // namespace kavento::pictures
+} // namespace kavento::citymap

@@ -1,8 +1,12 @@
-#include "tools/pictures/network_geography.h"
+#include "citymap/network_geography.h"
+
+#include "data/network.h"
 
 #include <QFile>
 
-namespace kavento::pictures {
+#include <cmath>
+
+namespace kavento::citymap {
 
 namespace {
 
@@ -140,4 +144,49 @@ std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QStrin
     return geography;
 }
 
-} // namespace kavento::pictures
+NetworkGeography geographyOf(const data::Network& network, const QString& title) {
+    NetworkGeography geography;
+    geography.title = title;
+    // Kilometres on a plane tangent at the middle of the known places; a city is small enough
+    // for this to be true to scale.
+    double minLat = 90;
+    double maxLat = -90;
+    double minLon = 180;
+    double maxLon = -180;
+    for (int i = 1; i <= network.lineCount(); ++i) {
+        for (const data::StopPlace& place : network.places[static_cast<std::size_t>(i)]) {
+            if (place.known()) {
+                minLat = std::min(minLat, place.latitude);
+                maxLat = std::max(maxLat, place.latitude);
+                minLon = std::min(minLon, place.longitude);
+                maxLon = std::max(maxLon, place.longitude);
+            }
+        }
+    }
+    const double midLat = (minLat + maxLat) / 2;
+    const double midLon = (minLon + maxLon) / 2;
+    constexpr double kPi = 3.14159265358979323846;
+    const double kmPerDegreeNorth = 111.32;
+    const double kmPerDegreeEast = 111.32 * std::cos(midLat * kPi / 180);
+    for (int i = 1; i <= network.lineCount(); ++i) {
+        const auto& places = network.places[static_cast<std::size_t>(i)];
+        BusLine line;
+        line.name = QString::fromStdU16String(network.linename[static_cast<std::size_t>(i)]);
+        const std::vector<std::u16string_view> stops =
+            data::splitStops(network.linestops[static_cast<std::size_t>(i)]);
+        // Stops without a place are left off; the line runs on between its neighbours.
+        for (std::size_t k = 0; k < stops.size() && k < places.size(); ++k) {
+            if (places[k].known()) {
+                line.stops.append(QString::fromStdU16String(std::u16string(stops[k])));
+                line.where.append(QPointF((places[k].longitude - midLon) * kmPerDegreeEast,
+                                          (places[k].latitude - midLat) * kmPerDegreeNorth));
+            }
+        }
+        if (!line.stops.isEmpty()) {
+            geography.lines.append(line);
+        }
+    }
+    return geography;
+}
+
+} // namespace kavento::citymap

@@ -1,8 +1,8 @@
-#include "tools/pictures/label_placer.h"
+#include "citymap/label_placer.h"
 
 #include <cmath>
 
-namespace kavento::pictures {
+namespace kavento::citymap {
 
 LabelPlacer::LabelPlacer(const QRectF& bounds, qreal cellSize)
     : bounds_(bounds)
@@ -77,4 +77,4 @@ std::optional<LabelPlacer::Placement> LabelPlacer::place(const QPointF& anchor, 
     return std::nullopt;
 }
 
-} // namespace kavento::pictures
+} // namespace kavento::citymap

@@ -3,11 +3,11 @@
 // The city map: the network's roads, stops, river and parks drawn in the manner of a printed
 // city map, with a title, legend, scale bar and north arrow.
 
-#include "tools/pictures/network_geography.h"
+#include "citymap/network_geography.h"
 
 #include <QImage>
 
-namespace kavento::pictures {
+namespace kavento::citymap {
 
 inline constexpr int kMapWidth = 1500;
 inline constexpr int kMapHeight = 1034;
@@ -26,4 +26,4 @@ struct MapFigures {
 
 QImage drawCityMap(const NetworkGeography& geography, MapFigures* figures);
 
-} // namespace kavento::pictures
+} // namespace kavento::citymap

@@ -11,7 +11,11 @@
 
 #include <optional>
 
-namespace kavento::pictures {
+namespace kavento::data {
+struct Network;
+}
+
+namespace kavento::citymap {
 
 struct BusLine {
     QString name;
@@ -25,6 +29,8 @@ struct NamedOutline {
 };
 
 struct NetworkGeography {
+    // The map's title.
+    QString title = QStringLiteral("广州市区公交线路图");
     QList<BusLine> lines;
     QHash<QString, QPointF> places; // stop name -> kilometres east, kilometres north
     // Where a name two stops far apart share stands on one line: "name\tline index" -> place.
@@ -36,7 +42,12 @@ struct NetworkGeography {
 // Reads the table; on failure returns nothing and says why (with the line number) in *error.
 std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QString* error);
 
+// The geography of a loaded network: its lines with the stops whose places are known, each
+// stop's latitude and longitude turned into kilometres east and north of the network's middle.
+// `title` names the map.
+NetworkGeography geographyOf(const data::Network& network, const QString& title);
+
 // Splits a route row "name>stop>stop>...>" into its name and stops.
 BusLine splitRouteRow(const QString& row);
 
-} // namespace kavento::pictures
+} // namespace kavento::citymap

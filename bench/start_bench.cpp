@@ -1,0 +1,94 @@
+// The program's start with a feed whose network and map are cached, against the start with the
+// built-in network: each iteration loads the network (and for the feed its cached map), makes
+// the main window with its line list, shows it and processes the events that follow.
+//
+// Run on Qt's offscreen platform or under Xvfb:
+//   QT_QPA_PLATFORM=offscreen build/bin/kavento_start_bench
+// The large synthetic feed is written into the build folder once, and cached in a cache folder
+// there by the first load.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "bench/large_feed.h"
+#include "data/feed_loader.h"
+#include "ui/cjk_fonts.h"
+#include "ui/feed_opening.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using namespace kavento;
+
+std::unique_ptr<QTemporaryDir> registryFolder;
+
+bool registerControl() {
+    registryFolder = std::make_unique<QTemporaryDir>();
+    qputenv("KAVENTO_REGISTRY", registryFolder->filePath(QStringLiteral("registry")).toLocal8Bit());
+    return QProcess::execute(QStringLiteral(REGSVR_PATH), {QStringLiteral(WIMBREL_PATH)}) == 0;
+}
+
+// Closing the window is not part of the start: the clock stops while it goes (the engine then
+// waits for its stop index, which a running window builds while the user looks at it).
+void openAndClose(benchmark::State& state, std::shared_ptr<const data::Network> network,
+                  const QImage& map) {
+    std::string error;
+    std::unique_ptr<ui::MainWindow> window = ui::MainWindow::create(error, std::move(network), map);
+    if (!window) {
+        std::fprintf(stderr, "no main window: %s\n", error.c_str());
+        std::exit(1);
+    }
+    window->show();
+    QApplication::processEvents();
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
+}
+
+void BM_WindowStartBuiltin(benchmark::State& state) {
+    for (auto _ : state) {
+        openAndClose(state, nullptr, QImage());
+    }
+}
+BENCHMARK(BM_WindowStartBuiltin)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_WindowStartCachedFeed(benchmark::State& state) {
+    const std::string folder = bench::largeFeed();
+    const std::string cache = std::string(KAVENTO_BENCH_FEEDS) + "/cache";
+    {
+        data::FeedLoad first = data::loadFeed(folder, cache);
+        (void)ui::feedMap(*first.network, first, QStringLiteral("Synthetic"));
+    }
+    for (auto _ : state) {
+        data::FeedLoad load = data::loadFeed(folder, cache);
+        if (!load.fromCache) {
+            state.SkipWithError("the cache was not used");
+            return;
+        }
+        auto network = std::make_shared<const data::Network>(std::move(*load.network));
+        const QImage map = ui::feedMap(*network, load, QStringLiteral("Synthetic"));
+        openAndClose(state, std::move(network), map);
+    }
+}
+BENCHMARK(BM_WindowStartCachedFeed)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ui::installCjkFonts();
+    if (!registerControl()) {
+        std::fprintf(stderr, "the control library could not be registered\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

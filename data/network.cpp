@@ -1,0 +1,64 @@
+#include "data/network.h"
+
+#include "data/builtin_network.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace kavento::data {
+
+void Network::addLine(std::u16string name, std::u16string stops, std::vector<StopPlace> where) {
+    linename.push_back(std::move(name));
+    linestops.push_back(std::move(stops));
+    places.push_back(std::move(where));
+}
+
+void splitRouteRow(std::u16string_view row, std::u16string& name, std::u16string& stops) {
+    const std::size_t j = row.find(kStopSeparator);
+    if (j == std::u16string_view::npos) {
+        name.clear();
+        stops.assign(row);
+        return;
+    }
+    name.assign(row.substr(0, j));
+    stops.assign(row.substr(j + 1));
+}
+
+void loadroutes(Network& table, std::span<const std::u16string_view> rows,
+                std::span<const std::u16string_view> names) {
+    table = Network();
+    table.linename.reserve(rows.size() + 1);
+    table.linestops.reserve(rows.size() + 1);
+    table.places.reserve(rows.size() + 1);
+    for (const std::u16string_view row : rows) {
+        std::u16string name;
+        std::u16string stops;
+        splitRouteRow(row, name, stops);
+        table.addLine(std::move(name), std::move(stops));
+    }
+    table.stationlist.assign(names.begin(), names.end());
+    table.emptyEntries = kBuiltinEmptyEntries;
+}
+
+void loadroutes(Network& table) {
+    loadroutes(table, builtinRouteRows(), builtinStationNames());
+}
+
+int stopCount(std::u16string_view stops) {
+    return static_cast<int>(std::count(stops.begin(), stops.end(), kStopSeparator));
+}
+
+std::vector<std::u16string_view> splitStops(std::u16string_view stops) {
+    std::vector<std::u16string_view> out;
+    std::size_t begin = 0;
+    for (std::size_t p = 0; p < stops.size(); ++p) {
+        if (stops[p] == kStopSeparator) {
+            out.push_back(stops.substr(begin, p - begin));
+            begin = p + 1;
+        }
+    }
+    return out;
+}
+
+} // namespace kavento::data

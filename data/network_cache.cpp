@@ -1,0 +1,370 @@
+#include "data/network_cache.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kavento::data {
+
+namespace {
+
+constexpr std::string_view kMagic = "KAVENTO-CACHE\n";
+// Raised whenever the layout of any payload changes; older files then read as not cached.
+constexpr std::uint32_t kFormatVersion = 1;
+
+// The files of a folder feed that decide its network.
+constexpr std::array<const char*, 5> kFeedFiles = {"agency.txt", "routes.txt", "trips.txt",
+                                                   "stop_times.txt", "stops.txt"};
+
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::uint32_t checksum(std::string_view bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), chunk);
+        bytes.remove_prefix(chunk);
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::string statKey(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return "-";
+    }
+    return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+bool makeFolders(const std::string& folder) {
+    std::string path;
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t slash = folder.find('/', at + 1);
+        path = folder.substr(0, slash);
+        if (!path.empty() && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        at = slash;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class Writer {
+public:
+    void u8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    }
+    void u64(std::uint64_t v) {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void f64(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        u64(bits);
+    }
+    void bytes(std::string_view v) {
+        u32(static_cast<std::uint32_t>(v.size()));
+        out.append(v);
+    }
+    void text(std::u16string_view v) {
+        u32(static_cast<std::uint32_t>(v.size()));
+        for (const char16_t c : v) {
+            out.push_back(static_cast<char>(c & 0xFF));
+            out.push_back(static_cast<char>(c >> 8));
+        }
+    }
+    std::string out;
+};
+
+// Reads what Writer wrote; every read is checked against the bytes left, and a count is checked
+// against what that many items would need before anything is allocated for them.
+class Reader {
+public:
+    explicit Reader(std::string_view in)
+        : in_(in) {}
+    bool ok() const { return ok_; }
+    bool atEnd() const { return in_.empty(); }
+
+    std::uint32_t u32() {
+        if (!take(4)) {
+            return 0;
+        }
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(last_[i])) << (8 * i);
+        }
+        return v;
+    }
+    std::uint64_t u64() {
+        const std::uint64_t low = u32();
+        return low | (static_cast<std::uint64_t>(u32()) << 32);
+    }
+    double f64() {
+        const std::uint64_t bits = u64();
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    std::string_view bytes() {
+        const std::uint32_t n = u32();
+        return take(n) ? last_ : std::string_view();
+    }
+    std::u16string text() {
+        const std::uint32_t n = u32();
+        if (n > in_.size() / 2 || !take(std::size_t{n} * 2)) {
+            ok_ = false;
+            return {};
+        }
+        std::u16string v(n, u'\0');
+        for (std::uint32_t i = 0; i < n; ++i) {
+            v[i] = static_cast<char16_t>(static_cast<unsigned char>(last_[2 * i]) |
+                                         (static_cast<unsigned char>(last_[2 * i + 1]) << 8));
+        }
+        return v;
+    }
+    // A count of items that take at least `each` bytes.
+    std::uint32_t count(std::size_t each) {
+        const std::uint32_t n = u32();
+        if (n > in_.size() / each) {
+            ok_ = false;
+            return 0;
+        }
+        return n;
+    }
+
+private:
+    bool take(std::size_t n) {
+        if (!ok_ || n > in_.size()) {
+            ok_ = false;
+            return false;
+        }
+        last_ = in_.substr(0, n);
+        in_.remove_prefix(n);
+        return true;
+    }
+    std::string_view in_;
+    std::string_view last_;
+    bool ok_ = true;
+};
+
+} // namespace
+
+std::string cacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::string(xdg) + "/kavento";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.cache/kavento";
+    }
+    return {};
+}
+
+std::string feedKey(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return {};
+    }
+    const std::string absolute(resolved);
+    std::free(resolved);
+    struct stat st {};
+    if (::stat(absolute.c_str(), &st) != 0) {
+        return {};
+    }
+    std::string key = absolute + "\n";
+    if (S_ISDIR(st.st_mode)) {
+        for (const char* file : kFeedFiles) {
+            key += std::string(file) + "=" + statKey(absolute + "/" + file) + "\n";
+        }
+    } else {
+        key += statKey(absolute) + "\n";
+    }
+    return key;
+}
+
+std::string cacheFilePath(const std::string& folder, std::string_view key, std::string_view kind) {
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(fnv1a(key)));
+    return folder + "/" + name + "." + std::string(kind);
+}
+
+bool writeCacheFile(const std::string& path, std::string_view kind, std::string_view key,
+                    std::string_view payload) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !makeFolders(path.substr(0, slash))) {
+        return false;
+    }
+    Writer head;
+    head.out.append(kMagic);
+    head.u32(kFormatVersion);
+    head.bytes(kind);
+    head.bytes(key);
+    head.u64(payload.size());
+    head.u32(checksum(payload));
+
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    for (std::string_view part : {std::string_view(head.out), payload}) {
+        while (ok && !part.empty()) {
+            const ssize_t n = ::write(fd, part.data(), part.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = n > 0;
+            if (ok) {
+                part.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> readCacheFile(const std::string& path, std::string_view kind,
+                                         std::string_view key) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    struct stat st {};
+    // No network of ours comes near a gigabyte; a larger file is not read at all.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1LL << 30)) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (bytes.size() < kMagic.size() ||
+        std::string_view(bytes).substr(0, kMagic.size()) != kMagic) {
+        return std::nullopt;
+    }
+    Reader in(std::string_view(bytes).substr(kMagic.size()));
+    const std::uint32_t version = in.u32();
+    const std::string_view storedKind = in.bytes();
+    const std::string_view storedKey = in.bytes();
+    const std::uint64_t size = in.u64();
+    const std::uint32_t sum = in.u32();
+    if (!in.ok() || version != kFormatVersion || storedKind != kind || storedKey != key) {
+        return std::nullopt;
+    }
+    const std::size_t headSize = kMagic.size() + 4 + 4 + kind.size() + 4 + key.size() + 8 + 4;
+    if (bytes.size() < headSize || bytes.size() - headSize != size) {
+        return std::nullopt;
+    }
+    std::string payload = bytes.substr(headSize);
+    if (checksum(payload) != sum) {
+        return std::nullopt;
+    }
+    return payload;
+}
+
+std::string encodeNetwork(const Network& network) {
+    Writer w;
+    w.text(network.title);
+    w.u32(static_cast<std::uint32_t>(network.emptyEntries));
+    w.u32(static_cast<std::uint32_t>(network.lineCount()));
+    for (int i = 1; i <= network.lineCount(); ++i) {
+        w.text(network.linename[i]);
+        w.text(network.linestops[i]);
+        const auto& places = network.places[static_cast<std::size_t>(i)];
+        w.u32(static_cast<std::uint32_t>(places.size()));
+        for (const StopPlace& place : places) {
+            w.f64(place.latitude);
+            w.f64(place.longitude);
+            w.bytes(place.stopId);
+        }
+    }
+    w.u32(static_cast<std::uint32_t>(network.stationCount()));
+    for (const std::u16string& name : network.stationlist) {
+        w.text(name);
+    }
+    return std::move(w.out);
+}
+
+std::optional<Network> decodeNetwork(std::string_view bytes) {
+    Reader in(bytes);
+    Network network;
+    network.title = in.text();
+    const std::uint32_t emptyEntries = in.u32();
+    if (emptyEntries > 3) {
+        return std::nullopt;
+    }
+    network.emptyEntries = static_cast<int>(emptyEntries);
+    const std::uint32_t lines = in.count(12);
+    network.linename.reserve(std::size_t{lines} + 1);
+    network.linestops.reserve(std::size_t{lines} + 1);
+    network.places.reserve(std::size_t{lines} + 1);
+    for (std::uint32_t i = 0; i < lines && in.ok(); ++i) {
+        std::u16string name = in.text();
+        std::u16string stops = in.text();
+        const std::uint32_t count = in.count(20);
+        // A line's places are one per stop, or none at all.
+        if (count != 0 && count != static_cast<std::uint32_t>(stopCount(stops))) {
+            return std::nullopt;
+        }
+        std::vector<StopPlace> places(count);
+        for (StopPlace& place : places) {
+            place.latitude = in.f64();
+            place.longitude = in.f64();
+            place.stopId = in.bytes();
+            const bool unknown = std::isnan(place.latitude) && std::isnan(place.longitude);
+            if (!unknown && !(std::abs(place.latitude) <= 90 && std::abs(place.longitude) <= 180)) {
+                return std::nullopt;
+            }
+        }
+        network.addLine(std::move(name), std::move(stops), std::move(places));
+    }
+    const std::uint32_t stations = in.count(4);
+    network.stationlist.reserve(stations);
+    for (std::uint32_t k = 0; k < stations && in.ok(); ++k) {
+        network.stationlist.push_back(in.text());
+    }
+    if (!in.ok() || !in.atEnd() || network.lineCount() == 0) {
+        return std::nullopt;
+    }
+    return network;
+}
+
+} // namespace kavento::data

@@ -1,0 +1,204 @@
+// Feeds on disk, as a folder and as a zip archive, and the cache of their networks: a second load
+// comes from the cache; a changed, damaged or stale cache entry is never trusted; a failed or
+// cancelled load leaves nothing behind.
+
+#include "data/feed_loader.h"
+#include "data/network_cache.h"
+#include "tests/data/feed_files.h"
+#include "tests/support/scratch_folder.h"
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace kavento::data {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFolder(const fs::path& folder, const test::FeedFiles& files) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : files) {
+        writeFile(folder / name, bytes);
+    }
+}
+
+// The files under `inside` (empty: at the top) of a new zip archive.
+void writeZip(const fs::path& path, const test::FeedFiles& files, const std::string& inside) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, bytes] : files) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        ASSERT_GE(zip_file_add(archive, (inside + name).c_str(), source, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+class FeedCacheTest : public ::testing::Test {
+protected:
+    kavento::test::ScratchFolder scratch{"kavento-feed"};
+    fs::path feed = scratch.path() / "feed";
+    std::string cache = (scratch.path() / "cache" / "kavento").string();
+
+    std::vector<fs::path> cacheFiles() const {
+        std::vector<fs::path> out;
+        if (fs::exists(cache)) {
+            for (const auto& entry : fs::directory_iterator(cache)) {
+                out.push_back(entry.path());
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(FeedCacheTest, FolderAndZipGiveTheSameNetworkAndTheSecondLoadIsCached) {
+    writeFolder(feed, test::smallFeed());
+    const fs::path zipped = scratch.path() / "feed.zip";
+    writeZip(zipped, test::smallFeed(), "");
+    const fs::path nested = scratch.path() / "nested.zip";
+    writeZip(nested, test::smallFeed(), "gtfs/");
+
+    const FeedLoad fromFolder = loadFeed(feed.string(), cache);
+    ASSERT_TRUE(fromFolder.network) << fromFolder.error->text();
+    EXPECT_FALSE(fromFolder.fromCache);
+    for (const fs::path& path : {zipped, nested}) {
+        const FeedLoad fromZip = loadFeed(path.string(), cache);
+        ASSERT_TRUE(fromZip.network) << path;
+        EXPECT_EQ(encodeNetwork(*fromZip.network), encodeNetwork(*fromFolder.network)) << path;
+    }
+    EXPECT_EQ(cacheFiles().size(), 3u);
+
+    const FeedLoad again = loadFeed(feed.string(), cache);
+    ASSERT_TRUE(again.network);
+    EXPECT_TRUE(again.fromCache);
+    EXPECT_EQ(encodeNetwork(*again.network), encodeNetwork(*fromFolder.network));
+    EXPECT_EQ(again.network->places[1][0].stopId, "N");
+}
+
+TEST_F(FeedCacheTest, AChangedFeedIsImportedAgain) {
+    writeFolder(feed, test::smallFeed());
+    ASSERT_TRUE(loadFeed(feed.string(), cache).network);
+    test::FeedFiles changed = test::smallFeed();
+    changed["routes.txt"] += "Extra,R6,3,\n";
+    changed["trips.txt"] += "R6,T8,0\r\n";
+    changed["stop_times.txt"] += "T8,,L,1\n";
+    writeFolder(feed, changed);
+    const FeedLoad load = loadFeed(feed.string(), cache);
+    ASSERT_TRUE(load.network);
+    EXPECT_FALSE(load.fromCache);
+    EXPECT_EQ(load.network->lineCount(), 7);
+    EXPECT_TRUE(loadFeed(feed.string(), cache).fromCache);
+}
+
+TEST_F(FeedCacheTest, DamagedEntriesAreIgnoredAndWrittenAgain) {
+    writeFolder(feed, test::smallFeed());
+    const FeedLoad first = loadFeed(feed.string(), cache);
+    ASSERT_EQ(cacheFiles().size(), 1u);
+    const fs::path entry = cacheFiles()[0];
+    const std::string good = readFile(entry);
+    const std::string expected = encodeNetwork(*first.network);
+
+    std::string flipped = good;
+    flipped[flipped.size() - 5] ^= 0x20;
+    std::string otherVersion = good;
+    otherVersion[std::string_view("KAVENTO-CACHE\n").size()] ^= 0x01;
+    const std::string damages[] = {"",         "garbage", good.substr(0, good.size() - 1),
+                                   good + "x", flipped,   otherVersion};
+    for (const std::string& damaged : damages) {
+        writeFile(entry, damaged);
+        const FeedLoad load = loadFeed(feed.string(), cache);
+        ASSERT_TRUE(load.network);
+        EXPECT_FALSE(load.fromCache) << damaged.size();
+        EXPECT_EQ(encodeNetwork(*load.network), expected);
+        EXPECT_EQ(readFile(entry), good) << "the entry is written again";
+    }
+}
+
+TEST_F(FeedCacheTest, FailedAndCancelledLoadsCacheNothing) {
+    test::FeedFiles bad = test::smallFeed();
+    bad["stop_times.txt"] += "T9,,N,1\n";
+    writeFolder(feed, bad);
+    const FeedLoad failed = loadFeed(feed.string(), cache);
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->text(), "stop_times.txt, line 22: unknown trip_id \"T9\"");
+    EXPECT_TRUE(cacheFiles().empty());
+
+    writeFolder(feed, test::smallFeed());
+    const FeedLoad cancelled =
+        loadFeed(feed.string(), cache, [](const ImportProgress&) { return false; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.network);
+    EXPECT_TRUE(cacheFiles().empty());
+
+    const FeedLoad missing = loadFeed((scratch.path() / "nothing.zip").string(), cache);
+    ASSERT_TRUE(missing.error);
+    EXPECT_NE(missing.error->text().find("No such file"), std::string::npos);
+    writeFile(scratch.path() / "notazip.zip", "plain text");
+    const FeedLoad notZip = loadFeed((scratch.path() / "notazip.zip").string(), cache);
+    ASSERT_TRUE(notZip.error);
+    EXPECT_NE(notZip.error->text().find("neither a folder nor a readable zip"), std::string::npos);
+    EXPECT_TRUE(cacheFiles().empty());
+}
+
+TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
+    Network network;
+    network.title = u"Test";
+    StopPlace place;
+    place.latitude = 1;
+    place.longitude = 2;
+    place.stopId = "S";
+    network.addLine(u"1", u"甲>乙>", {place, StopPlace()});
+    network.addLine(u"2", u"乙>");
+    network.stationlist = {u"甲", u"乙"};
+    const std::string good = encodeNetwork(network);
+    ASSERT_TRUE(decodeNetwork(good));
+    // Every cut, and random bytes written over it, either decode to some network or are refused;
+    // none may crash or allocate past the bytes there are.
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        EXPECT_FALSE(decodeNetwork(std::string_view(good).substr(0, n))) << n;
+    }
+    std::mt19937 random(3);
+    for (int round = 0; round < 2000; ++round) {
+        std::string damaged = good;
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+        if (const auto decoded = decodeNetwork(damaged)) {
+            EXPECT_EQ(decoded->lineCount(), 2);
+        }
+    }
+}
+
+TEST(CacheFolderTest, FollowsXdgCacheHome) {
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    const std::string before = saved ? saved : "";
+    ::setenv("XDG_CACHE_HOME", "/somewhere/cache", 1);
+    EXPECT_EQ(cacheFolder(), "/somewhere/cache/kavento");
+    // A relative value is not a cache folder: the default one is used.
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    EXPECT_EQ(cacheFolder(), std::string(std::getenv("HOME")) + "/.cache/kavento");
+    if (saved) {
+        ::setenv("XDG_CACHE_HOME", before.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+}
+
+} // namespace
+} // namespace kavento::data

@@ -1,0 +1,155 @@
+#include "ui/feed_opening.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "citymap/city_map.h"
+#include "citymap/network_geography.h"
+#include "data/network_cache.h"
+
+namespace kavento::ui {
+
+namespace {
+
+// The cache kind of a feed's map; the number goes up whenever the drawing changes, so that maps
+// drawn by an older program are drawn again.
+constexpr std::string_view kMapKind = "map-1";
+
+// What the worker tells the progress window.
+struct Progress {
+    std::mutex mutex;
+    QString file;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    bool drawing = false;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+};
+
+std::optional<QImage> cachedMap(const std::string& path, std::string_view key) {
+    const auto bytes = data::readCacheFile(path, kMapKind, key);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                            static_cast<int>(bytes->size()), "JPG") ||
+        image.size() != QSize(citymap::kMapWidth, citymap::kMapHeight)) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+} // namespace
+
+QImage feedMap(const data::Network& network, const data::FeedLoad& load, const QString& title) {
+    const std::string path = load.cacheFolder.empty()
+                                 ? std::string()
+                                 : data::cacheFilePath(load.cacheFolder, load.key, kMapKind);
+    if (!path.empty()) {
+        if (auto image = cachedMap(path, load.key)) {
+            return *image;
+        }
+    }
+    const QImage map = citymap::drawCityMap(citymap::geographyOf(network, title), nullptr);
+    if (!path.empty()) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(90);
+        if (writer.write(map)) {
+            (void)data::writeCacheFile(path, kMapKind, load.key,
+                                       std::string_view(bytes.constData(), bytes.size()));
+        }
+    }
+    return map;
+}
+
+OpenedFeed openFeed(const QString& path) {
+    auto progress = std::make_shared<Progress>();
+    OpenedFeed result;
+    std::thread worker([&result, progress, path] {
+        const auto report = [&progress](const data::ImportProgress& at) {
+            {
+                const std::lock_guard<std::mutex> lock(progress->mutex);
+                progress->file =
+                    QString::fromUtf8(at.file.data(), static_cast<qsizetype>(at.file.size()));
+                progress->done = at.done;
+                progress->total = at.total;
+            }
+            return !progress->cancel.load();
+        };
+        data::FeedLoad load = data::loadFeed(path.toStdString(), data::cacheFolder(), report);
+        if (load.cancelled || progress->cancel.load()) {
+            result.cancelled = true;
+        } else if (!load.network) {
+            result.error =
+                QString::fromStdString(load.error ? load.error->text() : "cannot be read");
+        } else {
+            {
+                const std::lock_guard<std::mutex> lock(progress->mutex);
+                progress->drawing = true;
+            }
+            auto network = std::make_shared<data::Network>(std::move(*load.network));
+            const QString title = network->title.empty()
+                                      ? QFileInfo(path).completeBaseName()
+                                      : QString::fromStdU16String(network->title);
+            result.map = feedMap(*network, load, title);
+            result.network = std::move(network);
+        }
+        progress->finished = true;
+    });
+
+    {
+        QProgressDialog dialog(QStringLiteral("正在载入公交网络……"), QStringLiteral("取消"), 0,
+                               1000);
+        dialog.setWindowTitle(QStringLiteral("Kavento"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        // Only a load that takes a while shows the window; a cached one never does.
+        dialog.setMinimumDuration(400);
+        dialog.setValue(0);
+        QObject::connect(&dialog, &QProgressDialog::canceled,
+                         [progress] { progress->cancel = true; });
+        QEventLoop loop;
+        QTimer timer;
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (progress->finished.load()) {
+                loop.quit();
+                return;
+            }
+            const std::lock_guard<std::mutex> lock(progress->mutex);
+            if (progress->drawing && dialog.maximum() != 0) {
+                dialog.setLabelText(QStringLiteral("正在绘制地图……"));
+                dialog.setRange(0, 0);
+                dialog.setCancelButton(nullptr);
+            } else if (!progress->drawing && !progress->file.isEmpty()) {
+                dialog.setLabelText(QStringLiteral("正在读取 %1 ……").arg(progress->file));
+                if (progress->total > 0) {
+                    dialog.setValue(static_cast<int>(
+                        1000 * std::min(progress->done, progress->total) / progress->total));
+                }
+            }
+        });
+        timer.start();
+        if (!progress->finished.load()) {
+            loop.exec();
+        }
+    }
+    worker.join();
+    return result;
+}
+
+} // namespace kavento::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include <QImage>
+#include <QString>
+
+#include "data/feed_loader.h"
+#include "data/network.h"
+
+class QWidget;
+
+namespace kavento::ui {
+
+// A feed's network with its map, ready for the window.
+struct OpenedFeed {
+    std::shared_ptr<const data::Network> network;
+    QImage map;
+    bool cancelled = false;
+    QString error; // set when the feed could not be read
+};
+
+// The map of a loaded feed: from the cache when it holds one for this feed, else drawn (with the
+// city map's rules, 1500 x 1034) and cached. `load` is the feed's load.
+QImage feedMap(const data::Network& network, const data::FeedLoad& load, const QString& title);
+
+// Loads the feed at `path` (cache first), and its map. The work runs off the user-interface
+// thread; a progress window with a cancel button shows when it takes more than a moment.
+OpenedFeed openFeed(const QString& path);
+
+} // namespace kavento::ui
