@@ -382,7 +382,9 @@ void drawPanel(QPainter& p, const QRectF& box) {
     p.drawRect(box.adjusted(3, 3, -3, -3));
 }
 
-void drawTitle(QPainter& p, const QRectF& box, const QString& title, int lines, int stops) {
+// The figures are the program's own: its lines and the names of its stop list (a name that
+// stands in two places is one name, as the passenger types it).
+void drawTitle(QPainter& p, const QRectF& box, const QString& title, int lines, int stopNames) {
     drawPanel(p, box);
     p.setPen(kInk);
     const QFont titleFont = mapFont(30, true, false);
@@ -393,7 +395,7 @@ void drawTitle(QPainter& p, const QRectF& box, const QString& title, int lines, 
     p.setPen(kSoftInk);
     p.setFont(mapFont(13));
     p.drawText(box.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("公交线路 %1 条　·　站点 %2 个").arg(lines).arg(stops));
+               QStringLiteral("公交线路 %1 条　·　站点名称 %2 个").arg(lines).arg(stopNames));
 }
 
 QSizeF legendSize() {
@@ -744,8 +746,7 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
         drawHaloText(p, baselineIn(placed->box, font), stop.name, font, labelInk(stop));
     }
 
-    drawTitle(p, titleBox, g.title, static_cast<int>(g.lines.size()),
-              static_cast<int>(stops.size()));
+    drawTitle(p, titleBox, g.title, static_cast<int>(g.lines.size()), g.stopNames);
     drawLegend(p, legendBox);
     drawScaleAndNorth(p, scaleBox, proj.scale);
 

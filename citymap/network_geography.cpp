@@ -120,8 +120,10 @@ std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QStrin
             }
             auto& list = kind == QLatin1String("river") ? geography.rivers : geography.parks;
             list.append(NamedOutline{fields[1], *points});
+        } else if (kind == QLatin1String("station")) {
+            // The stop list itself does not show on the map; its length is in the title.
+            ++geography.stopNames;
         }
-        // Other records (the stop list) do not show on the map.
     }
     if (geography.lines.isEmpty()) {
         return fail(QStringLiteral("the table holds no route rows"));
@@ -147,6 +149,7 @@ std::optional<NetworkGeography> loadNetworkGeography(const QString& path, QStrin
 NetworkGeography geographyOf(const data::Network& network, const QString& title) {
     NetworkGeography geography;
     geography.title = title;
+    geography.stopNames = network.stationCount();
     // Kilometres on a plane tangent at the middle of the known places; a city is small enough
     // for this to be true to scale.
     double minLat = 90;

@@ -37,6 +37,8 @@ struct NetworkGeography {
     QHash<QString, QPointF> linePlaces;
     QList<NamedOutline> rivers; // courses (centre lines)
     QList<NamedOutline> parks;  // closed outlines
+    // The stop list's length: the stop names the program loads and completes.
+    int stopNames = 0;
 };
 
 // Reads the table; on failure returns nothing and says why (with the line number) in *error.

@@ -7,6 +7,7 @@
 #include "data/network_cache.h"
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ using query::TextList;
 namespace {
 
 constexpr std::string_view kUsage =
-    R"(usage: busq [--tsv] [--network PATH] [COMMAND ARGUMENT...]
+    R"(usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
        busq --help
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
@@ -71,6 +72,11 @@ Options:
            Ctrl-C; the network is then kept in $XDG_CACHE_HOME/kavento (~/.cache/kavento), so
            later starts with the same feed are quick. A feed that cannot be read is reported
            with the file, the line and what is wrong.
+  --walk METRES
+           the transfer search also changes lines between stops at most METRES apart (0 to
+           1000; a transfer of the feed's transfers.txt counts too), and says where to walk.
+           The default is 200 with --network and 0 without; 0 changes only where a stop of
+           the second line has the stop's name.
   --help   this text
 
 Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
@@ -261,7 +267,7 @@ void onInterrupt(int) {
 }
 
 // Loads a feed; on a terminal its progress is shown on `err`, and Ctrl-C cancels it.
-data::FeedLoad loadFeedWithProgress(const std::string& path, std::FILE* err) {
+data::FeedLoad loadFeedWithProgress(const std::string& path, std::FILE* err, double walkMetres) {
     const bool terminal = ::isatty(::fileno(err)) != 0;
     struct sigaction cancel {};
     struct sigaction previous {};
@@ -286,13 +292,25 @@ data::FeedLoad loadFeedWithProgress(const std::string& path, std::FILE* err) {
         }
         return interrupted == 0;
     };
-    data::FeedLoad load = data::loadFeed(path, data::cacheFolder(), progress);
+    data::FeedLoad load = data::loadFeed(path, data::cacheFolder(), progress, walkMetres);
     ::sigaction(SIGINT, &previous, nullptr);
     if (shown) {
         std::fprintf(err, "\r\033[K");
         std::fflush(err);
     }
     return load;
+}
+
+// The value of --walk: plain decimal metres, from 0 to the longest walk.
+std::optional<double> walkDistance(std::string_view text) {
+    double metres = 0;
+    const auto [end, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), metres, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !(metres >= 0 && metres <= data::kMaxWalkMetres)) {
+        return std::nullopt;
+    }
+    return metres;
 }
 
 } // namespace
@@ -319,16 +337,24 @@ std::string_view usageText() {
     return kUsage;
 }
 
-Busq::Busq(OutputFormat format, std::unique_ptr<data::Network> network)
+Busq::Busq(OutputFormat format, std::unique_ptr<data::Network> network,
+           std::optional<double> walkMetres)
     : table_(std::move(network))
     , tracker_(std::make_unique<Tracker>())
     , format_(format) {
+    const double walk = walkMetres.value_or(table_ ? data::kImportedWalkMetres : 0);
     // What the window's load does: the route table, then the line list.
     if (!table_) {
         table_ = std::make_unique<data::Network>();
         data::loadroutes(*table_);
+        if (walk > 0) {
+            data::placeBuiltinStops(*table_);
+        }
     }
-    engine_ = std::make_unique<query::QueryEngine>(*table_, state_);
+    if (walk > 0) {
+        data::ensureWalkReach(*table_, walk);
+    }
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walk);
     state_.setObserver(tracker_.get());
     engine_->addDate();
 }
@@ -610,6 +636,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
     };
     OutputFormat format = OutputFormat::human;
     std::optional<std::string> networkPath;
+    std::optional<double> walkMetres;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -631,6 +658,22 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
             if (networkPath->empty()) {
                 return usageError("'--network' needs the path of a feed");
             }
+        } else if (arg == "--walk" || arg.starts_with("--walk=")) {
+            std::string_view value;
+            if (arg == "--walk") {
+                if (i + 1 == argc) {
+                    return usageError("'--walk' needs a distance in metres");
+                }
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::string_view("--walk=").size());
+            }
+            walkMetres = walkDistance(value);
+            if (!walkMetres) {
+                return usageError("'--walk' takes a distance in metres from 0 to " +
+                                  std::to_string(static_cast<int>(data::kMaxWalkMetres)) +
+                                  ", not " + quoted(utf16FromUtf8(value)));
+            }
         } else if (arg == "--") {
             ++i;
             break;
@@ -650,7 +693,8 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
 
     std::unique_ptr<data::Network> network;
     if (networkPath) {
-        data::FeedLoad load = loadFeedWithProgress(*networkPath, err);
+        data::FeedLoad load =
+            loadFeedWithProgress(*networkPath, err, walkMetres.value_or(data::kImportedWalkMetres));
         std::string shownPath;
         appendEscaped(shownPath, utf16FromUtf8(*networkPath));
         if (load.cancelled) {
@@ -664,7 +708,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         }
         network = std::make_unique<data::Network>(std::move(*load.network));
     }
-    Busq busq(format, std::move(network));
+    Busq busq(format, std::move(network), walkMetres);
     if (words.empty()) {
         return busq.session(in, out, err);
     }

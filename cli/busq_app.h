@@ -24,8 +24,11 @@ std::string_view usageText();
 // window's procedures on it, so a session keeps state exactly as the window would.
 class Busq {
 public:
-    // Without a network, the built-in one.
-    explicit Busq(OutputFormat format, std::unique_ptr<data::Network> network = nullptr);
+    // Without a network, the built-in one. The transfer search changes lines on foot within
+    // `walkMetres`; without it, within the imported default on a feed's network and nowhere on
+    // the built-in one.
+    explicit Busq(OutputFormat format, std::unique_ptr<data::Network> network = nullptr,
+                  std::optional<double> walkMetres = std::nullopt);
     ~Busq();
 
     // Runs one command (words[0] is the command word) and appends its answer to `out`. Returns

@@ -9,7 +9,7 @@
 namespace kavento::data {
 
 FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
-                  const ProgressCallback& progress) {
+                  const ProgressCallback& progress, double walkMetres) {
     FeedLoad load;
     load.key = feedKey(path);
     if (load.key.empty()) {
@@ -22,6 +22,10 @@ FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
     if (!cached.empty()) {
         if (const auto payload = readCacheFile(cached, "network", load.key)) {
             if (auto network = decodeNetwork(*payload)) {
+                // A longer walk than the cache was made for: found again, and kept for next time.
+                if (ensureWalkReach(*network, walkMetres)) {
+                    (void)writeCacheFile(cached, "network", load.key, encodeNetwork(*network));
+                }
                 load.network = std::move(network);
                 load.fromCache = true;
                 return load;
@@ -37,6 +41,9 @@ FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
     ImportResult imported = importGtfs(*feed, progress);
     load.cancelled = imported.cancelled;
     load.error = std::move(imported.error);
+    if (imported.network) {
+        ensureWalkReach(*imported.network, walkMetres);
+    }
     if (imported.network && !cached.empty()) {
         // A cache that cannot be written costs the next start its speed, nothing else.
         (void)writeCacheFile(cached, "network", load.key, encodeNetwork(*imported.network));

@@ -22,8 +22,9 @@ struct FeedLoad {
     std::string cacheFolder;
 };
 
-// `cacheFolder` empty: neither read nor write a cache.
+// `cacheFolder` empty: neither read nor write a cache. The network comes with the stops within
+// reach of each other for walks of up to `walkMetres` (at least the imported default).
 FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
-                  const ProgressCallback& progress = {});
+                  const ProgressCallback& progress = {}, double walkMetres = kImportedWalkMetres);
 
 } // namespace kavento::data

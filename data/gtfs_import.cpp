@@ -218,6 +218,9 @@ public:
         readStopTimes();
         Network network = makeNetwork();
         network.title = agencyName();
+        readTransfers(network);
+        // The changes on foot are found with the network, so that a cached network has them.
+        network.reach = findWalkReach(network, kImportedWalkMetres);
         return network;
     }
 
@@ -450,6 +453,32 @@ private:
             }
         }
         return network;
+    }
+
+    // The changes the feed offers between two stops (any but transfer_type 3, "not possible").
+    // The file is optional; a row naming a stop the feed does not have is a bad reference like
+    // any other. A row without stops (a change between two trips) links no stops.
+    void readTransfers(Network& network) {
+        Table table(feed_, "transfers.txt", progress_, false);
+        if (!table.present()) {
+            return;
+        }
+        const std::size_t from = table.column("from_stop_id");
+        const std::size_t to = table.column("to_stop_id");
+        const auto type = table.optionalColumn("transfer_type");
+        while (table.next()) {
+            const std::string_view a = table.field(from);
+            const std::string_view b = table.field(to);
+            for (const std::string_view id : {a, b}) {
+                if (!id.empty() && !stopIndex_.contains(id)) {
+                    table.fail("unknown stop_id " + quoted(id));
+                }
+            }
+            if (a.empty() || b.empty() || a == b || (type && table.field(*type) == "3")) {
+                continue;
+            }
+            network.transferLinks.emplace_back(a, b);
+        }
     }
 
     // The name of the feed's first agency, for the map's title; the file is optional, and a fault

@@ -10,7 +10,9 @@
 //   with blanks around it removed and '>' written '＞'; a name equal to the one before it is
 //   dropped;
 // - its name: route_short_name, else route_long_name, else route_id;
-// - the stop list: every distinct stop name in order of first appearance along the lines.
+// - the stop list: every distinct stop name in order of first appearance along the lines;
+// - the changes on foot: transfers.txt's pairs of stops (but for transfer_type 3), and the stops
+//   within the imported default's walk of each other (walk_reach.h).
 // stop_times.txt is read as a stream, never held whole.
 
 #include "data/feed_source.h"

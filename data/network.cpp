@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
+#include <numbers>
 #include <utility>
 
 namespace kavento::data {
@@ -43,6 +45,36 @@ void loadroutes(Network& table, std::span<const std::u16string_view> rows,
 
 void loadroutes(Network& table) {
     loadroutes(table, builtinRouteRows(), builtinStationNames());
+}
+
+void placeBuiltinStops(Network& table) {
+    std::map<std::pair<std::u16string_view, int>, const BuiltinPlace*> where;
+    for (const BuiltinPlace& place : builtinPlaces()) {
+        where.emplace(std::pair{place.name, place.line}, &place);
+    }
+    // Kilometres on the sphere's surface: north along the centre's meridian, east along the
+    // stop's own parallel, so that a short walk in any direction is as long as on the map.
+    constexpr double kDegrees = 180 / std::numbers::pi;
+    for (int i = 1; i <= table.lineCount(); ++i) {
+        std::vector<StopPlace>& places = table.places[static_cast<std::size_t>(i)];
+        places.clear();
+        for (const std::u16string_view stop : splitStops(table.linestops[i])) {
+            auto found = where.find({stop, i});
+            if (found == where.end()) {
+                found = where.find({stop, 0});
+            }
+            StopPlace place;
+            if (found != where.end()) {
+                place.latitude = kBuiltinCentreLatitude +
+                                 found->second->north * 1000 / kEarthRadiusMetres * kDegrees;
+                place.longitude = kBuiltinCentreLongitude +
+                                  found->second->east * 1000 /
+                                      (kEarthRadiusMetres * std::cos(place.latitude / kDegrees)) *
+                                      kDegrees;
+            }
+            places.push_back(std::move(place));
+        }
+    }
 }
 
 int stopCount(std::u16string_view stops) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/walk_reach.h"
+
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavento::data {
@@ -45,6 +48,10 @@ struct Network {
     // What the map calls the network (the agency's name, for a feed); empty for the built-in
     // network, whose map carries its own title.
     std::u16string title;
+    // The pairs of stop_ids between which the feed's transfers.txt offers a change.
+    std::vector<std::pair<std::string, std::string>> transferLinks;
+    // The stops within reach of each other on foot, once found (see walk_reach.h).
+    WalkReach reach;
 
     int lineCount() const { return static_cast<int>(linename.size()) - 1; }
     int stationCount() const { return static_cast<int>(stationlist.size()); }
@@ -80,6 +87,14 @@ void loadroutes(Network& table, std::span<const std::u16string_view> rows,
 
 // The same load from the built-in network.
 void loadroutes(Network& table);
+
+// Gives every stop of the built-in network loaded in `table` its place: the table's kilometres
+// east and north of the old city centre, turned into degrees about that centre on the sphere of
+// the walking distances, so that the distance between two stops is what the map shows.
+void placeBuiltinStops(Network& table);
+// Where the kilometres of the built-in network's places are counted from.
+inline constexpr double kBuiltinCentreLatitude = 23.1291;
+inline constexpr double kBuiltinCentreLongitude = 113.2644;
 
 // The number of stops of a stop sequence: one per separator.
 int stopCount(std::u16string_view stops);

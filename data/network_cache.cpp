@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,11 +21,11 @@ namespace {
 
 constexpr std::string_view kMagic = "KAVENTO-CACHE\n";
 // Raised whenever the layout of any payload changes; older files then read as not cached.
-constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kFormatVersion = 2;
 
 // The files of a folder feed that decide its network.
-constexpr std::array<const char*, 5> kFeedFiles = {"agency.txt", "routes.txt", "trips.txt",
-                                                   "stop_times.txt", "stops.txt"};
+constexpr std::array<const char*, 6> kFeedFiles = {"agency.txt",     "routes.txt", "trips.txt",
+                                                   "stop_times.txt", "stops.txt",  "transfers.txt"};
 
 std::uint64_t fnv1a(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -70,6 +72,7 @@ bool makeFolders(const std::string& folder) {
 class Writer {
 public:
     void u8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
     void u32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) {
             out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -87,6 +90,21 @@ public:
     void bytes(std::string_view v) {
         u32(static_cast<std::uint32_t>(v.size()));
         out.append(v);
+    }
+    // An array of numbers, little-endian like the rest, written whole where the machine is.
+    template <typename Number>
+    void numbers(std::span<const Number> v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            out.append(reinterpret_cast<const char*>(v.data()), v.size_bytes());
+        } else {
+            for (const Number n : v) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &n, sizeof n);
+                for (std::size_t i = 0; i < sizeof n; ++i) {
+                    out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+                }
+            }
+        }
     }
     void text(std::u16string_view v) {
         u32(static_cast<std::uint32_t>(v.size()));
@@ -107,6 +125,8 @@ public:
     bool ok() const { return ok_; }
     bool atEnd() const { return in_.empty(); }
 
+    std::uint8_t u8() { return take(1) ? static_cast<std::uint8_t>(last_[0]) : 0; }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
     std::uint32_t u32() {
         if (!take(4)) {
             return 0;
@@ -143,6 +163,29 @@ public:
                                          (static_cast<unsigned char>(last_[2 * i + 1]) << 8));
         }
         return v;
+    }
+    // `n` numbers as numbers() wrote them; false when the bytes run out.
+    template <typename Number>
+    bool numbers(std::vector<Number>& v, std::size_t n) {
+        if (n > in_.size() / sizeof(Number) || !take(n * sizeof(Number))) {
+            ok_ = false;
+            return false;
+        }
+        v.resize(n);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(v.data(), last_.data(), n * sizeof(Number));
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                std::uint64_t bits = 0;
+                for (std::size_t i = 0; i < sizeof(Number); ++i) {
+                    bits |= static_cast<std::uint64_t>(
+                                static_cast<unsigned char>(last_[k * sizeof(Number) + i]))
+                            << (8 * i);
+                }
+                std::memcpy(&v[k], &bits, sizeof(Number));
+            }
+        }
+        return true;
     }
     // A count of items that take at least `each` bytes.
     std::uint32_t count(std::size_t each) {
@@ -320,8 +363,99 @@ std::string encodeNetwork(const Network& network) {
     for (const std::u16string& name : network.stationlist) {
         w.text(name);
     }
+    w.u32(static_cast<std::uint32_t>(network.transferLinks.size()));
+    for (const auto& [from, to] : network.transferLinks) {
+        w.bytes(from);
+        w.bytes(to);
+    }
+    // The reach: its radius, the point of every stop of every line, where each point's neighbours
+    // begin, and the neighbours' points, distances and links, each an array.
+    const WalkReach& reach = network.reach;
+    const bool found = reach.radius > 0 &&
+                       reach.lineStart.size() == static_cast<std::size_t>(network.lineCount()) + 2;
+    w.f64(found ? reach.radius : 0);
+    w.u32(found ? static_cast<std::uint32_t>(reach.pointCount()) : 0);
+    w.u32(found ? static_cast<std::uint32_t>(reach.stopPoint.size()) : 0);
+    w.u32(found ? static_cast<std::uint32_t>(reach.reach.size()) : 0);
+    if (found) {
+        w.numbers(std::span<const std::int32_t>(reach.stopPoint));
+        w.numbers(std::span<const std::uint32_t>(reach.reachStart));
+        std::vector<std::int32_t> points;
+        std::vector<double> metres;
+        std::vector<std::uint8_t> linked;
+        for (const WalkReach::Neighbour& neighbour : reach.reach) {
+            points.push_back(neighbour.point);
+            metres.push_back(neighbour.metres);
+            linked.push_back(neighbour.linked ? 1 : 0);
+        }
+        w.numbers(std::span<const std::int32_t>(points));
+        w.numbers(std::span<const double>(metres));
+        w.numbers(std::span<const std::uint8_t>(linked));
+    }
     return std::move(w.out);
 }
+
+namespace {
+
+// Reads the reach that encodeNetwork wrote; every point and count is checked against the network
+// and the bytes left. A network without a reach (radius 0, no points) is fine.
+bool decodeReach(Reader& in, Network& network) {
+    WalkReach reach;
+    reach.radius = in.f64();
+    const std::uint32_t points = in.u32();
+    const std::uint32_t stops = in.u32();
+    const std::uint32_t neighbours = in.u32();
+    if (!in.ok() || !(reach.radius >= 0 && reach.radius <= kMaxWalkMetres)) {
+        return false;
+    }
+    if (reach.radius == 0) {
+        network.reach = WalkReach();
+        return points == 0 && stops == 0 && neighbours == 0;
+    }
+    reach.lineStart.assign(static_cast<std::size_t>(network.lineCount()) + 2, 0);
+    std::uint32_t expected = 0;
+    for (int i = 1; i <= network.lineCount(); ++i) {
+        reach.lineStart[i] = expected;
+        expected += static_cast<std::uint32_t>(stopCount(network.linestops[i]));
+    }
+    reach.lineStart[static_cast<std::size_t>(network.lineCount()) + 1] = expected;
+    if (stops != expected || points > stops) {
+        return false;
+    }
+    std::vector<std::int32_t> neighbourPoints;
+    std::vector<double> metres;
+    std::vector<std::uint8_t> linked;
+    if (!in.numbers(reach.stopPoint, stops) || !in.numbers(reach.reachStart, points + 1u) ||
+        !in.numbers(neighbourPoints, neighbours) || !in.numbers(metres, neighbours) ||
+        !in.numbers(linked, neighbours)) {
+        return false;
+    }
+    const auto isPoint = [points](std::int32_t p) {
+        return p >= 0 && p < static_cast<std::int32_t>(points);
+    };
+    for (const std::int32_t point : reach.stopPoint) {
+        if (point != -1 && !isPoint(point)) {
+            return false;
+        }
+    }
+    if (reach.reachStart.front() != 0 || reach.reachStart.back() != neighbours ||
+        !std::is_sorted(reach.reachStart.begin(), reach.reachStart.end())) {
+        return false;
+    }
+    reach.reach.resize(neighbours);
+    for (std::uint32_t k = 0; k < neighbours; ++k) {
+        if (!isPoint(neighbourPoints[k]) || !(metres[k] >= 0 && metres[k] <= 2.1e7) ||
+            linked[k] > 1) {
+            return false;
+        }
+        reach.reach[k] = WalkReach::Neighbour{neighbourPoints[k], metres[k], linked[k] == 1};
+    }
+    reach.indexServed();
+    network.reach = std::move(reach);
+    return true;
+}
+
+} // namespace
 
 std::optional<Network> decodeNetwork(std::string_view bytes) {
     Reader in(bytes);
@@ -361,7 +495,17 @@ std::optional<Network> decodeNetwork(std::string_view bytes) {
     for (std::uint32_t k = 0; k < stations && in.ok(); ++k) {
         network.stationlist.push_back(in.text());
     }
-    if (!in.ok() || !in.atEnd() || network.lineCount() == 0) {
+    const std::uint32_t links = in.count(8);
+    network.transferLinks.reserve(links);
+    for (std::uint32_t k = 0; k < links && in.ok(); ++k) {
+        std::string from(in.bytes());
+        std::string to(in.bytes());
+        network.transferLinks.emplace_back(std::move(from), std::move(to));
+    }
+    if (!in.ok() || !decodeReach(in, network)) {
+        return std::nullopt;
+    }
+    if (!in.atEnd() || network.lineCount() == 0) {
         return std::nullopt;
     }
     return network;

@@ -121,13 +121,17 @@ void HeadTitle::place(const Title& t) const {
 }
 
 HRESULT HeadTitle::picture(ComPtr<IPicture>& out) {
-    out = storedPicture_;
-    return S_OK;
+    return guardedCall("HeadTitle.Picture", [&] {
+        out = storedPicture_;
+        return S_OK;
+    });
 }
 
 HRESULT HeadTitle::setPicture(IPicture* picture) {
-    applyPicture(ComPtr<IPicture>(picture));
-    return site_ ? site_->propertyChanged(kDispIdPicture, u"Picture") : S_OK;
+    return guardedCall("HeadTitle.Picture", [&] {
+        applyPicture(ComPtr<IPicture>(picture));
+        return site_ ? site_->propertyChanged(kDispIdPicture, u"Picture") : S_OK;
+    });
 }
 
 void HeadTitle::applyPicture(ComPtr<IPicture> picture) {
@@ -136,42 +140,56 @@ void HeadTitle::applyPicture(ComPtr<IPicture> picture) {
 }
 
 HRESULT HeadTitle::backColor(OleColor& out) {
-    out = backColor_;
-    return S_OK;
+    return guardedCall("HeadTitle.BackColor", [&] {
+        out = backColor_;
+        return S_OK;
+    });
 }
 
 HRESULT HeadTitle::setBackColor(OleColor color) {
-    QColor shown;
-    if (FAILED(translateColor(color, shown, surface_->palette())))
-        return reportError(CTL_E_INVALIDPROPERTYVALUE,
-                           "Invalid property value: " + std::to_string(color) +
-                               " is no colour for the BackColor of a HeadTitle.",
-                           kProgId);
-    backColor_ = color;
-    surface_->setBackground(shown);
-    return site_ ? site_->propertyChanged(kDispIdBackColor, u"BackColor") : S_OK;
+    return guardedCall("HeadTitle.BackColor", [&] {
+        QColor shown;
+        if (FAILED(translateColor(color, shown, surface_->palette())))
+            return reportError(CTL_E_INVALIDPROPERTYVALUE,
+                               "Invalid property value: " + std::to_string(color) +
+                                   " is no colour for the BackColor of a HeadTitle.",
+                               kProgId);
+        backColor_ = color;
+        surface_->setBackground(shown);
+        return site_ ? site_->propertyChanged(kDispIdBackColor, u"BackColor") : S_OK;
+    });
 }
 
 HRESULT HeadTitle::AddTitle(std::u16string_view title) {
-    if (titles_.size() > 32767)
-        return reportError(DISP_E_OVERFLOW, "A HeadTitle holds at most 32768 titles.", kProgId);
-    titles_.push_back(makeTitle(&titles_[0]));
-    Title& last = titles_.back();
-    last.button->show();
-    last.button->setText(forms::toQString(title));
-    return layoutTitles();
+    return guardedCall("HeadTitle.AddTitle", [&] {
+        if (titles_.size() > 32767)
+            return reportError(DISP_E_OVERFLOW, "A HeadTitle holds at most 32768 titles.", kProgId);
+        titles_.push_back(makeTitle(&titles_[0]));
+        Title& last = titles_.back();
+        last.button->show();
+        last.button->setText(forms::toQString(title));
+        return layoutTitles();
+    });
 }
 
 HRESULT HeadTitle::SetTitle(std::u16string_view title, std::int16_t index) {
-    // Renaming never fails: a title that does not exist is simply not renamed.
-    if (index >= 0 && static_cast<std::size_t>(index) < titles_.size())
-        titles_[static_cast<std::size_t>(index)].button->setText(forms::toQString(title));
+    // Renaming never fails: a title that does not exist is simply not renamed, and whatever
+    // goes wrong on the way is swallowed.
+    const HRESULT hr = guardedCall("HeadTitle.SetTitle", [&] {
+        if (index >= 0 && static_cast<std::size_t>(index) < titles_.size())
+            titles_[static_cast<std::size_t>(index)].button->setText(forms::toQString(title));
+        return S_OK;
+    });
+    if (FAILED(hr))
+        clearErrorInfo();
     return S_OK;
 }
 
 HRESULT HeadTitle::setClientSite(IControlSite* site) {
-    site_ = ComPtr<IControlSite>(site);
-    return S_OK;
+    return guardedCall("HeadTitle.setClientSite", [&] {
+        site_ = ComPtr<IControlSite>(site);
+        return S_OK;
+    });
 }
 
 QWidget* HeadTitle::surface() {
@@ -179,33 +197,42 @@ QWidget* HeadTitle::surface() {
 }
 
 HRESULT HeadTitle::setExtent(std::int32_t widthTwips, std::int32_t heightTwips) {
-    if (widthTwips < 0 || heightTwips < 0)
-        return reportError(E_INVALIDARG, "A HeadTitle cannot have a negative size.", kProgId);
-    // A host may pass the same size again; only a real resize (and the first sizing) lays
-    // the titles out, which also reopens the last title.
-    const bool resized = !sized_ || widthTwips != width_ || heightTwips != height_;
-    sized_ = true;
-    width_ = widthTwips;
-    height_ = heightTwips;
-    surface_->resize(forms::twipsToPixelsX(width_), forms::twipsToPixelsY(height_));
-    return resized ? layoutTitles() : S_OK;
+    return guardedCall("HeadTitle.setExtent", [&] {
+        if (widthTwips < 0 || heightTwips < 0)
+            return reportError(E_INVALIDARG, "A HeadTitle cannot have a negative size.", kProgId);
+        // A host may pass the same size again; only a real resize (and the first sizing) lays
+        // the titles out, which also reopens the last title.
+        const bool resized = !sized_ || widthTwips != width_ || heightTwips != height_;
+        sized_ = true;
+        width_ = widthTwips;
+        height_ = heightTwips;
+        surface_->resize(forms::twipsToPixelsX(width_), forms::twipsToPixelsY(height_));
+        return resized ? layoutTitles() : S_OK;
+    });
 }
 
 HRESULT HeadTitle::extent(std::int32_t& widthTwips, std::int32_t& heightTwips) {
     widthTwips = width_;
     heightTwips = height_;
+    clearErrorInfo();
     return S_OK;
 }
 
 HRESULT HeadTitle::ambientPropertyChanged(DispId) {
+    clearErrorInfo();
     return S_OK;
 }
 
 HRESULT HeadTitle::initNew() {
+    clearErrorInfo();
     return S_OK;
 }
 
 HRESULT HeadTitle::load(IPropertyBag* bag) {
+    return guardedCall("HeadTitle.load", [&] { return loadProperties(bag); });
+}
+
+HRESULT HeadTitle::loadProperties(IPropertyBag* bag) {
     Variant value;
     if (const HRESULT hr = readProperty(bag, u"Picture", value, Variant::nothing()); FAILED(hr))
         return hr;
@@ -229,12 +256,15 @@ HRESULT HeadTitle::load(IPropertyBag* bag) {
 }
 
 HRESULT HeadTitle::save(IPropertyBag* bag) {
-    const Variant picture = storedPicture_ ? Variant(storedPicture_) : Variant::nothing();
-    if (const HRESULT hr = writeProperty(bag, u"Picture", picture, Variant::nothing()); FAILED(hr))
-        return hr;
-    const HRESULT hr = writeProperty(bag, u"BackColor", Variant::color(backColor_),
-                                     Variant::color(kDefaultBackColor));
-    return FAILED(hr) ? hr : S_OK;
+    return guardedCall("HeadTitle.save", [&] {
+        const Variant picture = storedPicture_ ? Variant(storedPicture_) : Variant::nothing();
+        if (const HRESULT hr = writeProperty(bag, u"Picture", picture, Variant::nothing());
+            FAILED(hr))
+            return hr;
+        const HRESULT hr = writeProperty(bag, u"BackColor", Variant::color(backColor_),
+                                         Variant::color(kDefaultBackColor));
+        return FAILED(hr) ? hr : S_OK;
+    });
 }
 
 HRESULT HeadTitle::layoutTitles() {
@@ -427,7 +457,8 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
 void HeadTitle::titleClicked(std::int16_t k) {
     // The host may let go of the control while the run reaches into it.
     const ComPtr<IHeadTitle> keepAlive(this);
-    if (const HRESULT hr = selectTitle(k); FAILED(hr))
+    if (const HRESULT hr = guardedCall("HeadTitle.Click", [&] { return selectTitle(k); });
+        FAILED(hr))
         reportClickFailure(hr, surface_);
 }
 

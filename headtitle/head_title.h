@@ -65,6 +65,7 @@ private:
     void place(const Title& title) const;
     void applyPicture(com::ComPtr<com::IPicture> picture);
 
+    com::HRESULT loadProperties(com::IPropertyBag* bag);
     com::HRESULT layoutTitles();
     com::HRESULT selectTitle(std::int16_t k);
     void titleClicked(std::int16_t k);

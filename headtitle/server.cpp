@@ -111,14 +111,50 @@ HRESULT registryFailure(HRESULT code, reg::LStatus status, const std::string& wh
     return reportError(code, text + ").", ht::kProgId);
 }
 
+// Whether an interface key now belongs to another library or another version of ours, which
+// registered the interface after us: that registration stays.
+bool interfaceTakenOver(const std::string& key) {
+    std::string library, version;
+    if (reg::regGetString(reg::HKEY_CLASSES_ROOT, key + "\\TypeLib", "", &library) !=
+        reg::ERROR_SUCCESS)
+        return false;
+    if (Guid::parse(library) != ht::kLibraryId)
+        return true;
+    return reg::regGetString(reg::HKEY_CLASSES_ROOT, key + "\\TypeLib", "Version", &version) ==
+               reg::ERROR_SUCCESS &&
+           version != ht::kLibraryVersion;
+}
+
+// Whether the type library's key is left with nothing: no other version, no value.
+bool libraryKeyEmpty() {
+    reg::HKey key = 0;
+    if (reg::regOpenKeyEx(reg::HKEY_CLASSES_ROOT, libraryKey().c_str(), 0, reg::KEY_READ, &key) !=
+        reg::ERROR_SUCCESS)
+        return false;
+    std::uint32_t subKeys = 0, values = 0;
+    const bool empty = reg::regQueryInfoKey(key, &subKeys, &values) == reg::ERROR_SUCCESS &&
+                       subKeys == 0 && values == 0;
+    reg::regCloseKey(key);
+    return empty;
+}
+
+// Removes what DllRegisterServer writes and nothing more: of the type library only the version
+// this library is (its key goes when no other version is left), and the interfaces unless a
+// later registration took them over.
 HRESULT removeEntries() {
     HRESULT result = unregisterServerClass(ht::kClassId, ht::kProgId);
-    const std::string keys[] = {libraryKey(), interfaceKey(ht::kInterfaceId),
-                                interfaceKey(ht::kSourceInterfaceId)};
-    for (const std::string& key : keys) {
+    const auto remove = [&](const std::string& key) {
         const reg::LStatus st = reg::regDeleteTree(reg::HKEY_CLASSES_ROOT, key.c_str());
         if (st != reg::ERROR_SUCCESS && st != reg::ERROR_FILE_NOT_FOUND && SUCCEEDED(result))
             result = registryFailure(SELFREG_E_TYPELIB, st, "remove HKEY_CLASSES_ROOT\\" + key);
+    };
+    remove(libraryKey() + "\\" + ht::kLibraryVersion);
+    if (libraryKeyEmpty())
+        remove(libraryKey());
+    for (const Guid& iid : {ht::kInterfaceId, ht::kSourceInterfaceId}) {
+        const std::string key = interfaceKey(iid);
+        if (!interfaceTakenOver(key))
+            remove(key);
     }
     return result;
 }
@@ -134,7 +170,9 @@ extern "C" HRESULT DllCanUnloadNow() {
     return module.canUnload() ? S_OK : S_FALSE;
 }
 
-extern "C" HRESULT DllRegisterServer() {
+namespace {
+
+HRESULT registerServer() {
     const std::string path = serverPath();
     if (path.empty())
         return reportError(SELFREG_E_CLASS, "The control library cannot find its own file.",
@@ -161,6 +199,12 @@ extern "C" HRESULT DllRegisterServer() {
     return hr;
 }
 
+} // namespace
+
+extern "C" HRESULT DllRegisterServer() {
+    return guardedCall("DllRegisterServer", registerServer);
+}
+
 extern "C" HRESULT DllUnregisterServer() {
-    return removeEntries();
+    return guardedCall("DllUnregisterServer", removeEntries);
 }

@@ -49,6 +49,13 @@ void FormState::clearView1() {
     firstUndeliveredRow_ = 0;
 }
 
+void FormState::resetView1Columns() {
+    flushRows();
+    if (observer_ != nullptr) {
+        observer_->view1ColumnsReset();
+    }
+}
+
 ResultRow& FormState::appendView1Row() {
     // The caller fills the row after this returns, so the delivery waits for the next
     // notification or the end of the handler.

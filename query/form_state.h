@@ -101,6 +101,9 @@ struct StopBoxState {
 class FormStateObserver {
 public:
     virtual ~FormStateObserver() = default;
+    // The column headers of View1 were removed and added again, at kView1LineColumnWidth and
+    // kView1StopsColumnWidth (addDate): whatever width the user dragged them to goes.
+    virtual void view1ColumnsReset() {}
     // View1 was emptied and refilled: show the model's rows anew (the selection is gone).
     virtual void view1RowsReset() {}
     // Rows [first, first + count) were appended to View1.
@@ -166,6 +169,8 @@ public:
 
     // The procedures' side; each call notifies the observer.
     void clearView1();
+    // Removes and adds View1's two column headers at their design widths.
+    void resetView1Columns();
     ResultRow& appendView1Row();
     void selectView1Row(int row);
     void scrollView1To(int row);

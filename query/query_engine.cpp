@@ -1,8 +1,10 @@
 #include "query/query_engine.h"
 
+#include "query/journey_sentence.h"
 #include "query/text_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <span>
@@ -74,6 +76,20 @@ void splitStops(std::u16string_view stops, std::vector<std::u16string_view>& out
     }
 }
 
+// Stop `position` (from 0) of a stop sequence; empty past its last stop.
+std::u16string_view stopAt(std::u16string_view stops, int position) {
+    std::size_t begin = 0;
+    for (std::size_t p = 0; p < stops.size(); ++p) {
+        if (stops[p] == data::kStopSeparator) {
+            if (position-- == 0) {
+                return stops.substr(begin, p - begin);
+            }
+            begin = p + 1;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int lineNumberOf(std::u16string_view item) {
@@ -125,10 +141,16 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
            1;
 }
 
-QueryEngine::QueryEngine(const data::Network& table, FormState& state)
+QueryEngine::QueryEngine(const data::Network& table, FormState& state, double walkMetres)
     : table_(table)
     , state_(state)
-    , indexBuilder_([this, &table] { index_ = std::make_unique<StopIndex>(table); })
+    , walkMetres_(walkMetres > 0 ? std::min(walkMetres, data::kMaxWalkMetres) : 0)
+    , indexBuilder_([this, &table] {
+        index_ = std::make_unique<StopIndex>(table);
+        if (walkMetres_ > 0 && !table.reach.foundFor(walkMetres_)) {
+            ownReach_ = std::make_unique<data::WalkReach>(data::findWalkReach(table, walkMetres_));
+        }
+    })
     , startHits_(static_cast<std::size_t>(table.lineCount()) + 1)
     , destHits_(static_cast<std::size_t>(table.lineCount()) + 1) {}
 
@@ -143,6 +165,71 @@ const StopIndex& QueryEngine::index() {
         indexBuilder_.join();
     }
     return *index_;
+}
+
+const data::WalkReach& QueryEngine::walkReach() {
+    index();
+    return ownReach_ ? *ownReach_ : table_.reach;
+}
+
+void QueryEngine::gatherWalks(int startLine, int column, bool destinationsOnly) {
+    walks_.clear();
+    const data::WalkReach& reach = walkReach();
+    for (const data::WalkReach::Neighbour& neighbour :
+         reach.reachOf(reach.pointOf(startLine, column))) {
+        if (!neighbour.linked && !(neighbour.metres <= walkMetres_)) {
+            continue;
+        }
+        for (const data::WalkReach::Served& at : reach.servedAt(neighbour.point)) {
+            if (destinationsOnly && destHits_[static_cast<std::size_t>(at.line)] == 0) {
+                continue;
+            }
+            walks_.push_back({at.line, at.position, neighbour.metres});
+        }
+    }
+    // Per line the nearest stop, and of equally near ones the first along the line.
+    std::sort(walks_.begin(), walks_.end(), [](const WalkChange& a, const WalkChange& b) {
+        if (a.line != b.line) {
+            return a.line < b.line;
+        }
+        return a.metres != b.metres ? a.metres < b.metres : a.position < b.position;
+    });
+    walks_.erase(
+        std::unique(walks_.begin(), walks_.end(),
+                    [](const WalkChange& a, const WalkChange& b) { return a.line == b.line; }),
+        walks_.end());
+}
+
+void QueryEngine::markPointsNearDestinations() {
+    const data::WalkReach& reach = walkReach();
+    if (nearMark_.size() != reach.pointCount()) {
+        nearMark_.assign(reach.pointCount(), 0);
+        nearGeneration_ = 0;
+    }
+    if (++nearGeneration_ == 0) {
+        std::fill(nearMark_.begin(), nearMark_.end(), 0);
+        nearGeneration_ = 1;
+    }
+    // Reach goes both ways, so the points near a destination stop are its own neighbours.
+    const int lines = std::min(table_.lineCount(), static_cast<int>(reach.lineStart.size()) - 2);
+    for (int line = 1; line <= lines; ++line) {
+        if (destHits_[static_cast<std::size_t>(line)] == 0) {
+            continue;
+        }
+        for (std::uint32_t at = reach.lineStart[line]; at < reach.lineStart[line + 1]; ++at) {
+            for (const data::WalkReach::Neighbour& neighbour : reach.reachOf(reach.stopPoint[at])) {
+                if (neighbour.linked || neighbour.metres <= walkMetres_) {
+                    nearMark_[static_cast<std::size_t>(neighbour.point)] = nearGeneration_;
+                }
+            }
+        }
+    }
+}
+
+bool QueryEngine::nearDestination(int startLine, int column) {
+    const std::int32_t point = walkReach().pointOf(startLine, column);
+    return point >= 0 && static_cast<std::size_t>(point) < nearMark_.size() &&
+           nearMark_[static_cast<std::size_t>(point)] == nearGeneration_;
 }
 
 std::u16string_view QueryEngine::stopsOf(int line) const {
@@ -168,6 +255,7 @@ void QueryEngine::appendLineRow(int line, bool withToolTip) {
 
 void QueryEngine::addDate() {
     HandlerScope scope(state_);
+    state_.resetView1Columns();
     state_.clearView1();
     // Only the line list's rows carry their stop sequence as the sub-item's tooltip too.
     for (int i = 1; i <= table_.lineCount(); ++i) {
@@ -324,6 +412,9 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     if (lisFind1.empty() || lisfind2.empty()) {
         return;
     }
+    if (walking()) {
+        markPointsNearDestinations();
+    }
     // Every start line is scanned, however many there are: midstops has a row for each.
     for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
         const int line = lineNumberOf(lisFind1[k - 1]);
@@ -394,33 +485,91 @@ void QueryEngine::examineStop(int firstbusindex, int column, std::int32_t name) 
         state_.findflag = -1;
         state_.findcount += 3;
     };
+    // A change on foot: the record names both stops, the walk's between them after the stop's
+    // separator (no stop name holds one), and the walk's metres, rounded to ten, as a fifth
+    // field.
+    const auto recordWalk = [&](std::u16string_view lineItem, const WalkChange& walk) {
+        const std::u16string_view changeStop = stopAt(stopsOf(walk.line), walk.position);
+        const int ridden = findstab(stop, startLine, walk.line, changeStop);
+        std::u16string& out = state_.lisRecord().appendSlot();
+        appendDecimal(out, ridden);
+        out.push_back(u',');
+        out.append(trimBlanks(startItem));
+        out.push_back(u',');
+        out.append(lineItem);
+        out.push_back(u',');
+        out.append(stop);
+        out.push_back(data::kStopSeparator);
+        out.append(changeStop);
+        out.push_back(u',');
+        appendDecimal(out, std::llround(walk.metres / 10) * 10);
+        out.push_back(u',');
+        state_.findflag = -1;
+        state_.findcount += 3;
+    };
     if (name >= 0) {
         // Called by findlinecoss, which wrote lisfind2 itself: its items are the ascending
         // destination lines in decimal, marked in destHits_. The lines through the stop are
-        // ascending too, so the records come in the same order as from the scan below.
+        // ascending too, so the records come in the same order as from the scan below; the
+        // lines reached on foot are merged in, a line through the stop itself taking no walk.
+        walks_.clear();
+        if (walking() && nearDestination(startLine, column)) {
+            gatherWalks(startLine, column, true);
+        }
+        auto walk = walks_.cbegin();
+        const auto walksBefore = [&](int line) {
+            for (; walk != walks_.cend() && walk->line < line; ++walk) {
+                text_.clear();
+                appendDecimal(text_, walk->line);
+                recordWalk(text_, *walk);
+            }
+        };
         for (const std::int32_t line : index().linesContaining(name)) {
             if (destHits_[static_cast<std::size_t>(line)] != 0) {
+                walksBefore(line);
+                if (walk != walks_.cend() && walk->line == line) {
+                    ++walk;
+                }
                 text_.clear();
                 appendDecimal(text_, line);
                 record(line, text_);
             }
         }
+        if (walking()) {
+            walksBefore(table_.lineCount() + 1);
+            walks_.clear();
+        }
         return;
+    }
+    if (walking()) {
+        gatherWalks(startLine, column, false);
     }
     for (std::size_t i = 0; i < destinations.size(); ++i) {
         const int line = destinations[i];
         if (occursIn(stopsOf(line), stop)) {
             record(line, trimBlanks(lisfind2[i]));
+        } else if (walking()) {
+            const auto walk = std::lower_bound(
+                walks_.cbegin(), walks_.cend(), line,
+                [](const WalkChange& change, int wanted) { return change.line < wanted; });
+            if (walk != walks_.cend() && walk->line == line) {
+                recordWalk(trimBlanks(lisfind2[i]), *walk);
+            }
         }
     }
 }
 
 int QueryEngine::findstab(std::u16string_view midstop, int line1, int line2) {
+    return findstab(midstop, line1, line2, midstop);
+}
+
+int QueryEngine::findstab(std::u16string_view midstop, int line1, int line2,
+                          std::u16string_view changeStop) {
     // The last stop wins everywhere: each position is that of the last stop containing the text.
     const int startAt = lastStopContaining(stopsOf(line1), state_.box(StopBox::cmbStart).text);
     const int destinationAt = lastStopContaining(stopsOf(line2), state_.box(StopBox::cmbStop).text);
     const int changeOnFirst = lastStopContaining(stopsOf(line1), midstop);
-    const int changeOnSecond = lastStopContaining(stopsOf(line2), midstop);
+    const int changeOnSecond = lastStopContaining(stopsOf(line2), changeStop);
     return std::abs(startAt - changeOnFirst) + std::abs(destinationAt - changeOnSecond);
 }
 
@@ -430,9 +579,12 @@ void QueryEngine::addbut2() {
     const TextList& records = state_.lisRecord();
     for (std::size_t r = 0; r < records.size(); ++r) {
         const std::u16string_view record = records[r];
+        // The first three fields are numbers. The rest, up to the last comma, names the stop:
+        // read whole, since a feed's stop name may hold a comma; a change on foot adds the
+        // separator, the stop it walks to and a comma with the metres.
         fields_.clear();
         std::size_t previous = 0;
-        for (std::size_t p = 0; p < record.size(); ++p) {
+        for (std::size_t p = 0; p < record.size() && fields_.size() < 3; ++p) {
             if (record[p] == u',') {
                 fields_.push_back(record.substr(previous, p - previous));
                 previous = p + 1;
@@ -441,6 +593,23 @@ void QueryEngine::addbut2() {
         const auto field = [this](std::size_t f) {
             return f < fields_.size() ? fields_[f] : std::u16string_view{};
         };
+        std::u16string_view stop;
+        const std::size_t lastComma = record.rfind(u',');
+        if (fields_.size() == 3 && lastComma != npos && lastComma >= previous) {
+            stop = record.substr(previous, lastComma - previous);
+        }
+        std::u16string_view walkStop;
+        std::u16string_view metres;
+        const std::size_t walkAt = stop.find(data::kStopSeparator);
+        if (walkAt != npos) {
+            walkStop = stop.substr(walkAt + 1);
+            stop = stop.substr(0, walkAt);
+            const std::size_t comma = walkStop.rfind(u',');
+            if (comma != npos) {
+                metres = walkStop.substr(comma + 1);
+                walkStop = walkStop.substr(0, comma);
+            }
+        }
         const int startLine = lineNumberOf(field(1));
         const int destinationLine = lineNumberOf(field(2));
 
@@ -450,16 +619,21 @@ void QueryEngine::addbut2() {
         hint.smallIcon = kHintIcon;
         hint.hasSubItem = true;
         std::u16string& sentence = hint.subItem;
-        sentence.assign(u"搭 ");
-        sentence.append(nameOf(startLine));
-        sentence.append(u"线车到“");
-        sentence.append(field(3));
-        sentence.append(u"”站转 ");
-        sentence.append(nameOf(destinationLine));
-        sentence.append(u"线车");
-        sentence.append(u"----共经过");
-        sentence.append(field(0));
-        sentence.append(u"个站");
+        if (walkAt != npos) {
+            sentence = walkTransferSentence(nameOf(startLine), stop, metres, walkStop,
+                                            nameOf(destinationLine), field(0));
+        } else {
+            sentence.assign(u"搭 ");
+            sentence.append(nameOf(startLine));
+            sentence.append(u"线车到“");
+            sentence.append(stop);
+            sentence.append(u"”站转 ");
+            sentence.append(nameOf(destinationLine));
+            sentence.append(u"线车");
+            sentence.append(u"----共经过");
+            sentence.append(field(0));
+            sentence.append(u"个站");
+        }
         appendLineRow(startLine, false);
         appendLineRow(destinationLine, false);
     }

@@ -30,13 +30,17 @@ inline constexpr int kBuiltinCompletionEntries = data::kStationCount + data::kBu
 class QueryEngine {
 public:
     // The network must be loaded and stay unchanged while the engine lives. Every loop over lines
-    // runs over the lines the network holds.
-    QueryEngine(const data::Network& table, FormState& state);
+    // runs over the lines the network holds. With `walkMetres` above 0 (kept to at most
+    // data::kMaxWalkMetres) the transfer search also changes lines between stops within that
+    // walk of each other: the network's reach, or one the engine finds itself when the network's
+    // was found for a shorter walk. At 0 it never looks at the reach.
+    QueryEngine(const data::Network& table, FormState& state, double walkMetres = 0);
     ~QueryEngine();
     QueryEngine(const QueryEngine&) = delete;
     QueryEngine& operator=(const QueryEngine&) = delete;
 
     const data::Network& table() const { return table_; }
+    double walkMetres() const { return walkMetres_; }
     FormState& state() { return state_; }
 
     // The line list.
@@ -59,6 +63,8 @@ public:
     // Stops ridden from the start over `midstop` to the destination; the start and destination
     // texts are those of cmbStart and cmbStop.
     int findstab(std::u16string_view midstop, int line1, int line2);
+    // The same count for a change on foot: `changeStop` stands in for `midstop` on line2.
+    int findstab(std::u16string_view midstop, int line1, int line2, std::u16string_view changeStop);
     // Transfer report: three rows of View1 per record of lisRecord.
     void addbut2();
 
@@ -82,13 +88,36 @@ private:
     // then finds the destination lines through it.
     void examineStop(int firstbusindex, int column, std::int32_t name);
 
+    // A change on foot to `line`: to its stop at `position` (from 0), `metres` away.
+    struct WalkChange {
+        int line;
+        int position;
+        double metres;
+    };
+    bool walking() const { return walkMetres_ > 0; }
+    const data::WalkReach& walkReach();
+    // Into walks_, by line: for each line (only destination lines when `destinationsOnly`), its
+    // stop within reach nearest to stop `column` of `startLine`, the first along it on a tie.
+    void gatherWalks(int startLine, int column, bool destinationsOnly);
+    // Marks the points within reach of a stop of a destination line, so that the scan of the
+    // start lines gathers walks only where there are some.
+    void markPointsNearDestinations();
+    bool nearDestination(int startLine, int column);
+
     const data::Network& table_;
     FormState& state_;
     // The stop index is made on a thread of its own while the window starts; the first transfer
     // search that needs it waits for it.
     const StopIndex& index();
+    const double walkMetres_;
+    // The reach for this walk when the network's own was found for a shorter one; made on the
+    // index's thread (so declared before it).
+    std::unique_ptr<data::WalkReach> ownReach_;
     std::unique_ptr<StopIndex> index_;
     std::thread indexBuilder_;
+    std::vector<WalkChange> walks_;
+    std::vector<std::uint32_t> nearMark_;
+    std::uint32_t nearGeneration_ = 0;
 
     // Scratch kept between calls so that a search allocates next to nothing.
     StopNamePattern pattern_;

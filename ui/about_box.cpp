@@ -8,6 +8,7 @@
 #include "platform/forms/command_button.h"
 #include "platform/forms/image_control.h"
 #include "platform/forms/label.h"
+#include "ui/frame_extents.h"
 #include "ui/pictures.h"
 
 namespace kavento::ui {
@@ -68,6 +69,13 @@ AboutBox::AboutBox()
 
     form_.onLoad = [this] { Form_Load(); };
     Command1->onClick = [this] { Command1_Click(); };
+    // Centred with the frame the window manager puts round it, once that is known.
+    new FrameExtentsWatcher(form_, [this] {
+        if (frameSeen_ || !form_.window()->isVisible())
+            return;
+        frameSeen_ = true;
+        form_.centerOnScreen();
+    });
     form_.onUnload = [this] {
         if (onClosed)
             onClosed();

@@ -47,6 +47,7 @@ public:
 private:
     forms::Form form_;
     bool shown_ = false;
+    bool frameSeen_ = false;
 };
 
 // The program's one about box: open() shows it, made anew when none is open, or brings the

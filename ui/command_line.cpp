@@ -2,6 +2,9 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include "data/walk_reach.h"
 
 namespace kavento::ui {
 
@@ -16,6 +19,13 @@ std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString&
                        "built-in network."),
         QStringLiteral("PATH"));
     parser.addOption(network);
+    const QCommandLineOption walk(
+        QStringLiteral("walk"),
+        QStringLiteral("Let the transfer search change lines between stops at most METRES apart "
+                       "(0 to %1; 200 with --network, else 0).")
+            .arg(static_cast<int>(data::kMaxWalkMetres)),
+        QStringLiteral("METRES"));
+    parser.addOption(walk);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -32,6 +42,19 @@ std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString&
             return std::nullopt;
         }
         options.networkPath = parser.value(network);
+    }
+    if (parser.isSet(walk)) {
+        // Plain decimal metres only: no signs, exponents or names of infinity.
+        static const QRegularExpression decimal(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+        const QString text = parser.value(walk);
+        const double metres = text.toDouble();
+        if (!decimal.match(text).hasMatch() || metres > data::kMaxWalkMetres) {
+            error = QStringLiteral("'--walk' takes a distance in metres from 0 to %1, not '%2'")
+                        .arg(static_cast<int>(data::kMaxWalkMetres))
+                        .arg(text);
+            return std::nullopt;
+        }
+        options.walkMetres = metres;
     }
     return options;
 }

@@ -11,6 +11,8 @@ namespace kavento::ui {
 struct BusOptions {
     // --network PATH: the GTFS feed to load instead of the built-in network.
     std::optional<QString> networkPath;
+    // --walk METRES: how far the transfer search lets the passenger walk to change lines.
+    std::optional<double> walkMetres;
 };
 
 // Reads the program's arguments (the program's name first). Nothing on a usage error, which

@@ -75,10 +75,10 @@ QImage feedMap(const data::Network& network, const data::FeedLoad& load, const Q
     return map;
 }
 
-OpenedFeed openFeed(const QString& path) {
+OpenedFeed openFeed(const QString& path, double walkMetres) {
     auto progress = std::make_shared<Progress>();
     OpenedFeed result;
-    std::thread worker([&result, progress, path] {
+    std::thread worker([&result, progress, path, walkMetres] {
         const auto report = [&progress](const data::ImportProgress& at) {
             {
                 const std::lock_guard<std::mutex> lock(progress->mutex);
@@ -89,7 +89,8 @@ OpenedFeed openFeed(const QString& path) {
             }
             return !progress->cancel.load();
         };
-        data::FeedLoad load = data::loadFeed(path.toStdString(), data::cacheFolder(), report);
+        data::FeedLoad load =
+            data::loadFeed(path.toStdString(), data::cacheFolder(), report, walkMetres);
         if (load.cancelled || progress->cancel.load()) {
             result.cancelled = true;
         } else if (!load.network) {

@@ -24,8 +24,9 @@ struct OpenedFeed {
 // city map's rules, 1500 x 1034) and cached. `load` is the feed's load.
 QImage feedMap(const data::Network& network, const data::FeedLoad& load, const QString& title);
 
-// Loads the feed at `path` (cache first), and its map. The work runs off the user-interface
-// thread; a progress window with a cancel button shows when it takes more than a moment.
-OpenedFeed openFeed(const QString& path);
+// Loads the feed at `path` (cache first), and its map, with the stops within `walkMetres` of each
+// other found. The work runs off the user-interface thread; a progress window with a cancel
+// button shows when it takes more than a moment.
+OpenedFeed openFeed(const QString& path, double walkMetres = data::kImportedWalkMetres);
 
 } // namespace kavento::ui

@@ -54,6 +54,32 @@ com::ComPtr<com::IPicture> listPicture(QImage image) {
     return com::makePicture(image);
 }
 
+// Each control is named by the label or title it stands by; the two buttons "查讯" by their
+// panel's title as well, so that they can be told apart.
+void nameForAssistiveTechnology(Form1Controls& c) {
+    c.Picture1->setAccessibleName(u"快速定位");
+    c.Label1->setAccessibleName(u"定位班线");
+    c.txtLine->setAccessibleName(u"定位班线");
+    c.cmdLine->setAccessibleName(u"定位");
+    c.Picture2->setAccessibleName(u"站点速查");
+    c.cmbStation->setAccessibleName(u"站点（站点速查）");
+    c.cmdStation->setAccessibleName(u"查讯（站点速查）");
+    c.Picture3->setAccessibleName(u"智能换乘");
+    c.cmbStart->setAccessibleName(u"起点");
+    c.cmbStop->setAccessibleName(u"终点");
+    c.cmdPass->setAccessibleName(u"查讯（智能换乘）");
+    c.labfindbus->setLink(true);
+    c.labfindbus->setAccessibleName(u"到广州指南网查找");
+    c.View1->setAccessibleName(u"线路（公交车）");
+    c.PicMap->setAccessibleName(u"地图");
+    c.Image1->setAccessibleName(u"地图");
+    c.HScroll1->setAccessibleName(u"地图横向位置");
+    c.VScroll1->setAccessibleName(u"地图纵向位置");
+    c.Image2->setAccessibleName(u"公交车图片");
+    c.StatusBar1->setAccessibleName(u"状态栏");
+    c.HeadTitle1->setAccessibleName(u"查询面板");
+}
+
 void buildMenus(Form& form, Form1Controls& c) {
     // No access keys are marked; every item has a Ctrl shortcut.
     Menu& file = form.addMenu(u"filemu", u"文件（F）");
@@ -174,6 +200,8 @@ bool buildForm1(Form& form, Form1Controls& c, std::string& error, const QImage& 
     c.Image2->setStretch(true);
     c.Image2->setPicture(com::makePicture(busPicture()));
     c.Image2->move(0, 0, 1695, 1215);
+
+    nameForAssistiveTechnology(c);
     return true;
 }
 

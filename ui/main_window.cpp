@@ -16,12 +16,15 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_box.h"
 #include "platform/forms/picture_box.h"
+#include "platform/forms/qt_text.h"
 #include "platform/forms/scroll_bar.h"
 #include "platform/forms/status_bar.h"
 #include "platform/forms/tabbed_container.h"
 #include "platform/forms/text_box.h"
 #include "ui/fixed_frame.h"
+#include "ui/frame_extents.h"
 #include "ui/head_title_binding.h"
+#include "ui/initial_text.h"
 #include "ui/menu_shortcuts.h"
 
 namespace kavento::ui {
@@ -29,28 +32,6 @@ namespace kavento::ui {
 using query::StopBox;
 
 namespace {
-
-// Runs `changed` whenever the window moves or becomes active. A window manager adds its frame
-// after the window was first shown, and the window learns of it by then at the latest; the
-// outer size the layout reads changes with it.
-class FrameWatcher final : public QObject {
-public:
-    FrameWatcher(QWidget* window, std::function<void()> changed)
-        : QObject(window)
-        , changed_(std::move(changed)) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
-            changed_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> changed_;
-};
 
 forms::ListRow listRowOf(const query::ResultRow& row) {
     forms::ListRow out;
@@ -77,20 +58,17 @@ MainWindow::~MainWindow() {
 
 std::unique_ptr<MainWindow> MainWindow::create(std::string& error,
                                                std::shared_ptr<const data::Network> network,
-                                               const QImage& map) {
+                                               const QImage& map,
+                                               std::optional<double> walkMetres) {
     std::unique_ptr<MainWindow> window(new MainWindow);
+    window->walkMetres_ = walkMetres.value_or(network ? data::kImportedWalkMetres : 0);
     window->table_ = std::move(network);
     if (!buildForm1(window->form_, window->c_, error, map))
         return nullptr;
     window->frame_ = new FixedFrame(window->form_.window());
     new MenuShortcutsFirst(window->form_.window());
     MainWindow* self = window.get();
-    new FrameWatcher(window->form_.window(), [self] {
-        // Laid out again only when the frame changed the outer size since the last layout.
-        if (self->form_.window()->isVisible() && (self->form_.width() != self->laidOutWidth_ ||
-                                                  self->form_.height() != self->laidOutHeight_))
-            self->Form_Resize();
-    });
+    new FrameExtentsWatcher(window->form_, [self] { self->frameChanged(); });
     window->bindEvents();
     window->form_.load();
     if (!window->loadError_.empty()) {
@@ -107,9 +85,24 @@ QImage MainWindow::mapPicture() const {
 
 void MainWindow::show() {
     // Placed before it is shown, so that it appears where it belongs; a frame the desktop adds
-    // only when it shows the window may shift it by its own width.
+    // only once the window is shown is taken into account when it comes (frameChanged).
     form_.centerOnScreen();
     form_.show();
+}
+
+void MainWindow::frameChanged() {
+    if (!form_.window()->isVisible())
+        return;
+    // The first frame comes while the window appears, before the user can have moved it.
+    if (!frameSeen_) {
+        frameSeen_ = true;
+        if (!form_.window()->isMaximized() && !form_.window()->isMinimized())
+            form_.centerOnScreen();
+    }
+    // The frame is part of the outer size the layout reads. A move never changes it and runs
+    // nothing.
+    if (form_.width() != laidOutWidth_ || form_.height() != laidOutHeight_)
+        Form_Resize();
 }
 
 void MainWindow::bindEvents() {
@@ -128,6 +121,9 @@ void MainWindow::bindEvents() {
     bindStopBox(c_.cmbStart, StopBox::cmbStart, &MainWindow::cmbStart_Change);
     bindStopBox(c_.cmbStop, StopBox::cmbStop, &MainWindow::cmbStop_Change);
     bindStopBox(c_.cmbStation, StopBox::cmbStation, &MainWindow::cmbStation_Change);
+    for (const auto& [box, initial] : {std::pair{c_.cmbStart, query::kStartBoxInitialText},
+                                       std::pair{c_.cmbStop, query::kStopBoxInitialText}})
+        new InitialTextSelection(box->comboBox(), forms::toQString(initial));
     // Nothing dropped on the stop box reaches it.
     c_.cmbStation->widget()->setAcceptDrops(false);
     if (QWidget* edit = c_.cmbStation->widget()->focusProxy())
@@ -198,9 +194,14 @@ void MainWindow::Form_Load() {
     if (!table_) {
         auto builtin = std::make_shared<data::Network>();
         data::loadroutes(*builtin);
+        // Walks on the built-in network go between the places of its map.
+        if (walkMetres_ > 0) {
+            data::placeBuiltinStops(*builtin);
+            data::ensureWalkReach(*builtin, walkMetres_);
+        }
         table_ = std::move(builtin);
     }
-    engine_ = std::make_unique<query::QueryEngine>(*table_, state_);
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walkMetres_);
 
     addDate();
 }
@@ -253,14 +254,10 @@ void MainWindow::aboutmu_Click() {
 // The line list and the queries: the engine's procedures.
 
 void MainWindow::addDate() {
-    forms::ListView& view = *c_.View1;
-    view.clearColumns();
-    view.setIcons(c_.ImageList1);
-    view.setSmallIcons(c_.ImageList1);
-    view.addColumn(query::kView1LineColumn, query::kView1LineColumnWidth);
-    view.addColumn(query::kView1StopsColumn, query::kView1StopsColumnWidth);
     if (engine_)
         engine_->addDate();
+    else
+        view1ColumnsReset();
 }
 
 void MainWindow::View1_Click() {
@@ -334,6 +331,15 @@ std::vector<forms::ListRow> MainWindow::listRows(std::size_t first, std::size_t 
     for (std::size_t i = first; i < first + count && i < model.size(); ++i)
         rows.push_back(listRowOf(model[i]));
     return rows;
+}
+
+void MainWindow::view1ColumnsReset() {
+    forms::ListView& view = *c_.View1;
+    view.clearColumns();
+    view.setIcons(c_.ImageList1);
+    view.setSmallIcons(c_.ImageList1);
+    view.addColumn(query::kView1LineColumn, query::kView1LineColumnWidth);
+    view.addColumn(query::kView1StopsColumn, query::kView1StopsColumnWidth);
 }
 
 void MainWindow::view1RowsReset() {

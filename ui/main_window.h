@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,11 +35,14 @@ class FixedFrame;
 class MainWindow final : private query::FormStateObserver {
 public:
     // Makes Form1 and loads it (Form_Load) with `network`, or the built-in network when there is
-    // none; `map` (when not null) replaces the built-in city map. Null when the tab header
-    // cannot be made or given its titles; `error` then tells why.
+    // none; `map` (when not null) replaces the built-in city map. The transfer search changes
+    // lines on foot within `walkMetres`; without it, within the imported default on a feed's
+    // network and nowhere on the built-in one. Null when the tab header cannot be made or given
+    // its titles; `error` then tells why.
     static std::unique_ptr<MainWindow> create(std::string& error,
                                               std::shared_ptr<const data::Network> network = {},
-                                              const QImage& map = {});
+                                              const QImage& map = {},
+                                              std::optional<double> walkMetres = std::nullopt);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -52,6 +56,9 @@ public:
 
     // Shows the window centred on the screen; Form_Resize lays it out.
     void show();
+    // The window manager's frame round the window came or changed: the window is centred
+    // with it (the first time) and laid out again for its new outer size.
+    void frameChanged();
 
     // What the menu item "关于" opens. The about box is a window of its own (frmabout); until
     // one is set, the item does nothing.
@@ -101,6 +108,7 @@ private:
     std::vector<forms::ListRow> listRows(std::size_t first, std::size_t count) const;
 
     // query::FormStateObserver
+    void view1ColumnsReset() override;
     void view1RowsReset() override;
     void view1RowsAppended(std::size_t first, std::size_t count) override;
     void view1SelectionRequested(int row) override;
@@ -114,6 +122,7 @@ private:
     void messageShown(std::u16string_view text, std::u16string_view caption) override;
 
     std::shared_ptr<const data::Network> table_;
+    double walkMetres_ = 0;
     query::FormState state_;
     // Made once the route table is loaded, in Form_Load.
     std::unique_ptr<query::QueryEngine> engine_;
@@ -131,6 +140,7 @@ private:
     // The outer size the last layout was made for.
     float laidOutWidth_ = -1;
     float laidOutHeight_ = -1;
+    bool frameSeen_ = false;
     Form1Controls c_;
     // Last member: the form and its controls go first, while the handlers' objects still exist.
     forms::Form form_;

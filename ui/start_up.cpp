@@ -27,9 +27,10 @@ std::string registrationCommand() {
 }
 
 std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> network,
-                                           const QImage& map) {
+                                           const QImage& map, std::optional<double> walkMetres) {
     std::string error;
-    std::unique_ptr<MainWindow> window = MainWindow::create(error, std::move(network), map);
+    std::unique_ptr<MainWindow> window =
+        MainWindow::create(error, std::move(network), map, walkMetres);
     if (window) {
         window->setAboutBoxOpener(makeAboutBoxOpener());
         window->show();
@@ -69,7 +70,7 @@ int runBus(const QStringList& arguments) {
     QImage map;
     if (options->networkPath) {
         const QString& path = *options->networkPath;
-        OpenedFeed feed = openFeed(path);
+        OpenedFeed feed = openFeed(path, options->walkMetres.value_or(data::kImportedWalkMetres));
         if (feed.cancelled) {
             return 1;
         }
@@ -83,7 +84,8 @@ int runBus(const QStringList& arguments) {
         network = std::move(feed.network);
         map = std::move(feed.map);
     }
-    const std::unique_ptr<MainWindow> window = openMainWindow(std::move(network), map);
+    const std::unique_ptr<MainWindow> window =
+        openMainWindow(std::move(network), map, options->walkMetres);
     if (!window)
         return 1;
     // Ends when the last window is closed: the main window, and an about box still open.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QImage>
@@ -20,9 +21,11 @@ std::string registrationCommand();
 // (above all, the control library is not registered or cannot be loaded), tells the user in a
 // message box, and on standard error, what failed and the command that registers the library,
 // and returns null; the program then ends with an error.
-// `network` and `map`: those of a loaded feed, or none for the built-in network.
+// `network` and `map`: those of a loaded feed, or none for the built-in network; `walkMetres`
+// as for MainWindow::create.
 std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> network = {},
-                                           const QImage& map = {});
+                                           const QImage& map = {},
+                                           std::optional<double> walkMetres = std::nullopt);
 
 // The whole program after the application object exists: reads the options, loads the feed
 // they name (a message box tells what is wrong with a bad one), opens the window and runs the

@@ -23,6 +23,8 @@ struct LoadedServer {
     void* handle = nullptr;
     DllGetClassObjectFunc getClassObject = nullptr;
     DllCanUnloadNowFunc canUnloadNow = nullptr;
+    // Calls in progress into the server: it is not unloaded while any runs.
+    int pins = 0;
 };
 
 // One table for the process: the program and every server share this library.
@@ -91,6 +93,7 @@ HRESULT serverPathOf(const Guid& clsid, std::string& path) {
 // Finds or loads the server; tableMutex is held by the caller.
 HRESULT loadServer(const std::string& path, const std::string& className, LoadedServer& out) {
     if (const auto it = loadedServers.find(path); it != loadedServers.end()) {
+        ++it->second.pins;
         out = it->second;
         return S_OK;
     }
@@ -125,10 +128,28 @@ HRESULT loadServer(const std::string& path, const std::string& className, Loaded
                                "\" is not a component server (it has no DllGetClassObject).",
                            path);
     }
+    server.pins = 1;
     loadedServers.emplace(path, server);
     out = server;
     return S_OK;
 }
+
+// Keeps a server loaded by loadServer from being unloaded until the call into it is over.
+class ServerPin {
+public:
+    explicit ServerPin(std::string path)
+        : path_(std::move(path)) {}
+    ServerPin(const ServerPin&) = delete;
+    ServerPin& operator=(const ServerPin&) = delete;
+    ~ServerPin() {
+        const std::lock_guard lock(tableMutex);
+        if (const auto it = loadedServers.find(path_); it != loadedServers.end())
+            --it->second.pins;
+    }
+
+private:
+    std::string path_;
+};
 
 } // namespace
 
@@ -146,8 +167,11 @@ HRESULT getClassObject(const Guid& clsid, const Guid& iid, void** object) {
         if (const HRESULT hr = loadServer(path, name, server); FAILED(hr))
             return hr;
     }
-    clearErrorInfo();
-    const HRESULT hr = server.getClassObject(clsid, iid, object);
+    // Pinned until the server has answered: by then a class factory it handed out keeps it
+    // loaded by its own count.
+    const ServerPin pin(path);
+    const HRESULT hr = guardedCall("DllGetClassObject of " + path,
+                                   [&] { return server.getClassObject(clsid, iid, object); });
     if (FAILED(hr)) {
         *object = nullptr;
         const std::optional<ErrorInfo> info = takeErrorInfo();
@@ -177,8 +201,8 @@ HRESULT createInstance(const Guid& clsid, const Guid& iid, void** object) {
                            "The server of the class " + clsid.toString() +
                                " handed out no class factory.",
                            clsid.toString());
-    clearErrorInfo();
-    const HRESULT hr = factory->CreateInstance(nullptr, iid, object);
+    const HRESULT hr = guardedCall("CreateInstance of " + clsid.toString(),
+                                   [&] { return factory->CreateInstance(nullptr, iid, object); });
     if (FAILED(hr)) {
         *object = nullptr;
         // Keep the server's own description when it gave one.
@@ -227,7 +251,7 @@ void freeUnusedLibraries() {
     const std::lock_guard lock(tableMutex);
     for (auto it = loadedServers.begin(); it != loadedServers.end();) {
         const LoadedServer& server = it->second;
-        if (server.canUnloadNow && server.canUnloadNow() == S_OK) {
+        if (server.pins == 0 && server.canUnloadNow && server.canUnloadNow() == S_OK) {
             dlclose(server.handle);
             it = loadedServers.erase(it);
         } else {

@@ -9,6 +9,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/error_info.h"
 #include "platform/com/unknown.h"
 
 namespace kavento::com {
@@ -52,8 +53,12 @@ public:
     std::uint32_t AddRef() override { return ++refs_; }
     std::uint32_t Release() override {
         const std::uint32_t left = --refs_;
-        if (left == 0)
+        if (left == 0) {
+            // A destructor that takes and drops a reference to its own object (handing `this`
+            // to a helper, say) must not reach zero a second time and delete it again.
+            refs_ = kDestroying;
             delete this;
+        }
         return left;
     }
 
@@ -67,6 +72,8 @@ protected:
     virtual void* queryExtra(const Guid&) { return nullptr; }
 
 private:
+    static constexpr std::uint32_t kDestroying = 1u << 30;
+
     std::atomic<std::uint32_t> refs_{0};
 };
 
@@ -85,8 +92,26 @@ public:
     bool canUnload() const { return locks_.load() == 0; }
     long lockCount() const { return locks_.load(); }
 
+    // LockServer: a lock taken by a client, counted among the others. Releasing one that was
+    // never taken is refused (false): it would take away the lock of a live object and let the
+    // library go while that object still runs.
+    void lockServer() {
+        ++serverLocks_;
+        lock();
+    }
+    bool unlockServer() {
+        long held = serverLocks_.load();
+        do {
+            if (held <= 0)
+                return false;
+        } while (!serverLocks_.compare_exchange_weak(held, held - 1));
+        unlock();
+        return true;
+    }
+
 private:
     std::atomic<long> locks_{0};
+    std::atomic<long> serverLocks_{0};
 };
 
 // A member of a server's object classes: keeps the server loaded while the object lives.
@@ -116,22 +141,30 @@ public:
         , create_(std::move(create)) {}
 
     HRESULT CreateInstance(IUnknown* outer, const Guid& iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        const ComPtr<IUnknown> instance = create_();
-        if (!instance)
-            return E_OUTOFMEMORY;
-        return instance->QueryInterface(iid, object);
+        return guardedCall("CreateInstance", [&] {
+            if (!object)
+                return E_POINTER;
+            *object = nullptr;
+            if (outer)
+                return CLASS_E_NOAGGREGATION;
+            const ComPtr<IUnknown> instance = create_();
+            if (!instance)
+                return E_OUTOFMEMORY;
+            return instance->QueryInterface(iid, object);
+        });
     }
     HRESULT LockServer(bool lock) override {
-        if (lock)
-            module_.lock();
-        else
-            module_.unlock();
-        return S_OK;
+        return guardedCall("LockServer", [&] {
+            if (lock) {
+                module_.lockServer();
+                return S_OK;
+            }
+            if (!module_.unlockServer())
+                return reportError(E_UNEXPECTED,
+                                   "LockServer(false) was called without a lock to release.",
+                                   "LockServer");
+            return S_OK;
+        });
     }
 
 private:
@@ -145,13 +178,15 @@ private:
 inline HRESULT serveClassObject(const Guid& clsid, const Guid& iid, void** object,
                                 const Guid& served, ServerModule& module,
                                 ClassFactory::Creator create) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != served)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    const auto factory = makeObject<ClassFactory>(module, std::move(create));
-    return factory->QueryInterface(iid, object);
+    return guardedCall("DllGetClassObject", [&] {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (clsid != served)
+            return CLASS_E_CLASSNOTAVAILABLE;
+        const auto factory = makeObject<ClassFactory>(module, std::move(create));
+        return factory->QueryInterface(iid, object);
+    });
 }
 
 } // namespace kavento::com

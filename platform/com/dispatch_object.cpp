@@ -1,5 +1,6 @@
 #include "platform/com/dispatch_object.h"
 
+#include "platform/com/error_info.h"
 #include "platform/com/late_binding.h"
 
 namespace kavento::com {
@@ -34,6 +35,11 @@ HRESULT DispatchTable::idOfName(std::u16string_view name, DispId* dispId) const 
 
 HRESULT DispatchTable::invoke(DispId dispId, InvokeFlags flags, std::span<const Variant> args,
                               Variant* result) const {
+    return guardedCall("Invoke", [&] { return invokeMember(dispId, flags, args, result); });
+}
+
+HRESULT DispatchTable::invokeMember(DispId dispId, InvokeFlags flags, std::span<const Variant> args,
+                                    Variant* result) const {
     // Method before property get: a late-bound `obj.Count` asks for either.
     static constexpr std::pair<InvokeFlags, MemberKind> order[] = {
         {InvokeFlags::Method, MemberKind::Method},

@@ -146,10 +146,15 @@ public:
     const std::vector<DispatchMember>& members() const { return members_; }
 
     HRESULT idOfName(std::u16string_view name, DispId* dispId) const;
+    // An entry point: clears the error info of earlier calls, and turns an exception that
+    // leaves a handler into a status with error info.
     HRESULT invoke(DispId dispId, InvokeFlags flags, std::span<const Variant> args,
                    Variant* result) const;
 
 private:
+    HRESULT invokeMember(DispId dispId, InvokeFlags flags, std::span<const Variant> args,
+                         Variant* result) const;
+
     std::vector<DispatchMember> members_;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/com/error_info.h"
 
+#include <exception>
+#include <new>
+
 namespace kavento::com {
 
 namespace {
@@ -30,6 +33,34 @@ std::string takeErrorText(HRESULT code) {
     if (info && info->code == code && !info->description.empty())
         return info->description;
     return "The operation failed (" + describeHResult(code) + ").";
+}
+
+HRESULT errorFromCurrentException(std::string_view source) noexcept {
+    HRESULT code = E_UNEXPECTED;
+    const char* what = nullptr;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        code = E_OUTOFMEMORY;
+    } catch (const std::exception& e) {
+        code = E_FAIL;
+        what = e.what();
+    } catch (...) {
+    }
+    try {
+        std::string text(source);
+        if (code == E_OUTOFMEMORY)
+            text += " ran out of memory.";
+        else if (what && *what)
+            text += " failed: " + std::string(what) + ".";
+        else
+            text += " failed with an unexpected error.";
+        reportError(code, std::move(text), std::string(source));
+    } catch (...) {
+        // No room left even for the text: the status alone tells.
+        clearErrorInfo();
+    }
+    return code;
 }
 
 } // namespace kavento::com

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/com/hresult.h"
 
@@ -27,5 +28,24 @@ HRESULT reportError(HRESULT code, std::string description, std::string source = 
 // The text for the user about a failure that just happened: the pending description when it
 // belongs to `code`, else a generic text for the status. Takes the pending description.
 std::string takeErrorText(HRESULT code);
+
+// For a catch block: the exception in flight as a status with its description (E_OUTOFMEMORY,
+// E_FAIL with the exception's text, E_UNEXPECTED for anything else), `source` naming the entry
+// point it reached.
+HRESULT errorFromCurrentException(std::string_view source) noexcept;
+
+// Runs the body of an entry point of a component or of this layer. The description of an
+// earlier failure is cleared first, so a call that succeeds leaves none behind and a failure
+// never carries an older one's text; and no exception leaves: it becomes a status with error
+// info, since it must not cross into a library built on its own.
+template <typename F>
+HRESULT guardedCall(std::string_view source, F&& body) noexcept {
+    clearErrorInfo();
+    try {
+        return body();
+    } catch (...) {
+        return errorFromCurrentException(source);
+    }
+}
 
 } // namespace kavento::com

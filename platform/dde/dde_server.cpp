@@ -37,7 +37,9 @@ struct Server::Connection {
     bool initiated = false;
     bool closing = false; // close once out is sent
     std::string topic;
-    Clock::time_point heard; // accepted, or last complete frame handled
+    Clock::time_point heard; // accepted, or last complete frame handled or answered
+    // The answer to the last request, still to come; later requests wait for it.
+    std::shared_ptr<DeferredReply> pending;
 };
 
 Server::Server(std::string service, std::vector<std::string> topics, Handler handler)
@@ -147,9 +149,34 @@ void Server::acceptConnections() {
     }
 }
 
+bool Server::answer(Connection& connection, Reply reply) {
+    if (reply.text.size() > kMaxReplyFrame) {
+        reply = Reply{false, "the reply is too large"};
+    }
+    connection.out += wire::encode(reply.accepted ? wire::kData : wire::kRefused, reply.text);
+    connection.heard = Clock::now(); // the time taken to answer is not the peer's
+    return connection.out.size() <= kMaxPendingOutput;
+}
+
+bool Server::finishDeferred(Connection& connection, bool timedOut) {
+    const std::shared_ptr<DeferredReply> deferred = std::move(connection.pending);
+    Reply reply;
+    try {
+        reply = deferred->finish ? deferred->finish(timedOut)
+                                 : Reply{false, "the server gave no answer"};
+    } catch (...) {
+        reply = Reply{false, "the server failed to handle the request"};
+    }
+    if (reply.later) {
+        reply = Reply{false, "the server gave no answer"};
+    }
+    // Then the requests that waited behind it.
+    return answer(connection, std::move(reply)) && handleFrames(connection);
+}
+
 bool Server::handleFrames(Connection& connection) {
     wire::Frame frame;
-    while (!connection.closing) {
+    while (!connection.closing && !connection.pending) {
         switch (wire::takeFrame(connection.in, kMaxRequestFrame, frame)) {
         case wire::Parse::Oversize:
             return false;
@@ -191,12 +218,15 @@ bool Server::handleFrames(Connection& connection) {
         } catch (...) {
             reply = Reply{false, "the server failed to handle the request"};
         }
-        if (reply.text.size() > kMaxReplyFrame) {
-            reply = Reply{false, "the reply is too large"};
+        if (reply.later) {
+            if (reply.later->ready < 0) {
+                reply = Reply{false, "the server failed to handle the request"};
+            } else {
+                connection.pending = std::move(reply.later);
+                return true;
+            }
         }
-        connection.out += wire::encode(reply.accepted ? wire::kData : wire::kRefused, reply.text);
-        connection.heard = Clock::now(); // the handler's time is not the peer's
-        if (connection.out.size() > kMaxPendingOutput) {
+        if (!answer(connection, std::move(reply))) {
             return false;
         }
     }
@@ -238,7 +268,16 @@ bool Server::serve(std::chrono::milliseconds idleLimit) {
             const short events =
                 static_cast<short>(POLLIN | (connection->out.empty() ? 0 : POLLOUT));
             fds.push_back({connection->fd, events, 0});
-            wakeAt = std::min(wakeAt, connection->heard + idleConnectionLimit_);
+            if (!connection->pending) {
+                wakeAt = std::min(wakeAt, connection->heard + idleConnectionLimit_);
+            }
+        }
+        // After the connections: what the deferred answers wait for, in connection order.
+        for (const auto& connection : connections_) {
+            if (connection->pending) {
+                fds.push_back({connection->pending->ready, POLLIN, 0});
+                wakeAt = std::min(wakeAt, connection->pending->deadline);
+            }
         }
         int timeout = -1;
         if (wakeAt != Clock::time_point::max()) {
@@ -258,8 +297,20 @@ bool Server::serve(std::chrono::milliseconds idleLimit) {
         const Clock::time_point now = Clock::now();
         // Connections first, by their index in fds; new ones are added after.
         std::vector<bool> keep(connections_.size(), true);
+        std::size_t deferredSlot = connections_.size() + 2;
         for (std::size_t i = 0; i < connections_.size(); ++i) {
             Connection& connection = *connections_[i];
+            if (connection.pending) {
+                const bool ready = (fds[deferredSlot++].revents & (POLLIN | POLLHUP)) != 0;
+                if (ready || now >= connection.pending->deadline) {
+                    lastActivity = now;
+                    if (!finishDeferred(connection, !ready)) {
+                        keep[i] = false;
+                        ++dropped_;
+                        continue;
+                    }
+                }
+            }
             const short revents = fds[i + 2].revents;
             if ((revents & POLLIN) != 0) {
                 char chunk[16384];
@@ -284,7 +335,9 @@ bool Server::serve(std::chrono::milliseconds idleLimit) {
             if (!connection.out.empty() || connection.closing) {
                 keep[i] = flush(connection);
             }
-            if (keep[i] && Clock::now() - connection.heard >= idleConnectionLimit_) {
+            // A connection waiting for our answer is not idle.
+            if (keep[i] && !connection.pending &&
+                Clock::now() - connection.heard >= idleConnectionLimit_) {
                 keep[i] = false;
                 ++dropped_;
             }

@@ -12,13 +12,35 @@
 
 namespace kavento::dde {
 
-// A connection that sends no complete frame for this long is dropped: it only holds one of the
-// server's few places. A client asks at once after it connects, so this is plenty.
+// A connection that sends no complete frame for this long, while no answer of ours is on its way
+// to it, is dropped: it only holds one of the server's few places. A client asks at once after it
+// connects, so this is plenty.
 inline constexpr std::chrono::milliseconds kConnectionIdleLimit{3000};
 
+struct Reply;
+
+// A reply that is not known yet. The server keeps serving the other connections (this one's
+// further requests wait) until `ready` can be read or the deadline has passed, then sends what
+// `finish` gives: finish(false) once ready, finish(true) at the deadline.
+struct DeferredReply {
+    int ready = -1;
+    std::chrono::steady_clock::time_point deadline;
+    std::function<Reply(bool timedOut)> finish;
+};
+
 struct Reply {
+    Reply() = default;
+    Reply(bool accepted, std::string text)
+        : accepted(accepted)
+        , text(std::move(text)) {}
+    // An answer that comes later.
+    explicit Reply(std::shared_ptr<DeferredReply> deferred)
+        : later(std::move(deferred)) {}
+
     bool accepted = true;
     std::string text; // the reply, or the reason of a refusal
+    // Set by a handler that answers later; accepted and text are then not used.
+    std::shared_ptr<DeferredReply> later;
 };
 
 // Serves one service name with a fixed set of topics. Connections are served one frame at a
@@ -56,6 +78,8 @@ private:
     struct Connection;
     void acceptConnections();
     bool handleFrames(Connection& connection);
+    bool answer(Connection& connection, Reply reply);
+    bool finishDeferred(Connection& connection, bool timedOut);
     bool flush(Connection& connection);
 
     std::string service_;

@@ -1,10 +1,18 @@
 #include "platform/forms/combo_box.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QStyle>
 
 #include "platform/com/error_info.h"
 #include "platform/forms/qt_text.h"
@@ -13,8 +21,110 @@ namespace kavento::forms {
 
 using namespace com;
 
+namespace {
+
+// Opens its list as wide as the longest entry (within the screen), so that no entry is cut:
+// two long names that differ only in the middle would read the same when cut there. Measured
+// when the list opens, not each time the entries change.
+class DropDownBox final : public QComboBox {
+public:
+    void showPopup() override {
+        QComboBox::showPopup();
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        if (!popup || popup == window())
+            return;
+        // What the list's own delegate needs for each entry, margins and all.
+        int widest = 0;
+        for (int row = 0; row < count(); ++row)
+            widest = std::max(
+                widest, list->sizeHintForIndex(model()->index(row, modelColumn(), rootModelIndex()))
+                            .width());
+        // Frames round the list, and the scroll bar when it has one.
+        int wanted = widest + popup->width() - list->viewport()->width();
+        if (count() > maxVisibleItems() && !list->verticalScrollBar()->isVisible())
+            wanted += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        const QScreen* shown = popup->screen() ? popup->screen() : screen();
+        const QRect area = shown ? shown->availableGeometry() : QRect();
+        if (area.isValid())
+            wanted = std::min(wanted, area.width());
+        if (wanted <= popup->width())
+            return;
+        QRect place = popup->geometry();
+        place.setWidth(wanted);
+        if (area.isValid()) {
+            if (place.right() > area.right())
+                place.moveRight(area.right());
+            if (place.left() < area.left())
+                place.moveLeft(area.left());
+        }
+        popup->setGeometry(place);
+    }
+};
+
+// The box as assistive technology sees it: named by its accessible name (the label it stands
+// by) where one is set, its text being its value. Qt's own face for combo boxes names them by
+// their text on this platform, which reads the user's typing back as the box's name.
+class DropDownAccessible final : public QAccessibleWidget {
+public:
+    explicit DropDownAccessible(DropDownBox* box)
+        : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value ||
+            (t == QAccessible::Name && box()->accessibleName().isEmpty()))
+            return box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    // The edit field and the list.
+    int childCount() const override { return box()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0 && box()->lineEdit())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        if (index == childCount() - 1)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            if (this->child(i) == child)
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (QWidget* edit = box()->lineEdit();
+            edit && edit->isVisible() && edit->rect().contains(edit->mapFromGlobal(QPoint(x, y))))
+            return QAccessible::queryAccessibleInterface(edit);
+        return nullptr;
+    }
+    QStringList actionNames() const override {
+        return {QAccessibleActionInterface::showMenuAction()};
+    }
+    void doAction(const QString& action) override {
+        if (action == QAccessibleActionInterface::showMenuAction())
+            box()->showPopup();
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* dropDownFactory(const QString&, QObject* object) {
+    if (auto* box = dynamic_cast<DropDownBox*>(object))
+        return new DropDownAccessible(box);
+    return nullptr;
+}
+
+} // namespace
+
 ComboBox::ComboBox(Form& form, std::u16string name, Control* container)
-    : ListControl(form, std::move(name), container, new QComboBox) {
+    : ListControl(form, std::move(name), container, new DropDownBox) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&dropDownFactory);
+        return true;
+    }();
+    (void)installed;
     QComboBox* box = comboBox();
     box->setEditable(true);
     box->setModel(model());

@@ -6,7 +6,8 @@ class QPushButton;
 
 namespace kavento::forms {
 
-// A push button; onClick runs when it is pressed, by mouse or keyboard.
+// A push button; onClick runs when it is pressed, by mouse or keyboard (Space, or Enter while it
+// has the focus).
 class CommandButton : public Control {
 public:
     CommandButton(Form& form, std::u16string name, Control* container);

@@ -41,34 +41,42 @@ public:
     void detach() { host_ = nullptr; }
 
     HRESULT extender(ComPtr<IDispatch>& out) override {
-        out.reset();
-        if (!host_)
-            return E_UNEXPECTED;
-        out = host_->dispatch();
-        return S_OK;
+        return guardedCall("extender", [&] {
+            out.reset();
+            if (!host_)
+                return E_UNEXPECTED;
+            out = host_->dispatch();
+            return S_OK;
+        });
     }
     HRESULT ambientProperties(ComPtr<IDispatch>& out) override {
-        out.reset();
-        if (!host_)
-            return E_UNEXPECTED;
-        out = host_->ambient_;
-        return S_OK;
+        return guardedCall("ambientProperties", [&] {
+            out.reset();
+            if (!host_)
+                return E_UNEXPECTED;
+            out = host_->ambient_;
+            return S_OK;
+        });
     }
     HRESULT containedControls(ComPtr<IDispatch>& out) override {
-        out.reset();
-        if (!host_)
-            return E_UNEXPECTED;
-        std::vector<ComPtr<IDispatch>> items;
-        for (Control* c : host_->containedControls())
-            items.push_back(c->dispatch());
-        out = makeObject<DispatchCollection>(std::move(items));
-        return S_OK;
+        return guardedCall("containedControls", [&] {
+            out.reset();
+            if (!host_)
+                return E_UNEXPECTED;
+            std::vector<ComPtr<IDispatch>> items;
+            for (Control* c : host_->containedControls())
+                items.push_back(c->dispatch());
+            out = makeObject<DispatchCollection>(std::move(items));
+            return S_OK;
+        });
     }
     HRESULT propertyChanged(DispId dispId, std::u16string_view name) override {
-        if (!host_)
-            return E_UNEXPECTED;
-        host_->recordChange(dispId, name);
-        return S_OK;
+        return guardedCall("propertyChanged", [&] {
+            if (!host_)
+                return E_UNEXPECTED;
+            host_->recordChange(dispId, name);
+            return S_OK;
+        });
     }
 
 private:

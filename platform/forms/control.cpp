@@ -288,7 +288,7 @@ void Control::setVisible(bool visible) {
 void Control::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (widget_)
-        widget_->setEnabled(enabled);
+        widget_->setEnabled(enabled && !parked_);
 }
 
 HRESULT Control::setContainer(Control* target) {
@@ -408,6 +408,42 @@ void Control::setFont(const FontSpec& font) {
 void Control::setFocus() {
     if (widget_)
         widget_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Control::isTabStop() const {
+    return widget_ && widget_->focusPolicy() != Qt::NoFocus;
+}
+
+void Control::setParked(bool parked, QWidget* successor) {
+    if (!widget_ || parked == parked_)
+        return;
+    parked_ = parked;
+    if (parked) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == widget_ || widget_->isAncestorOf(focus))) {
+            if (successor)
+                successor->setFocus(Qt::OtherFocusReason);
+            else
+                widget_->clearFocus();
+        }
+    }
+    // Disabled, the keyboard passes it by; it keeps its place in the tab order. The control's
+    // own Enabled setting is kept for when it is shown again.
+    widget_->setEnabled(enabled_ && !parked_);
+}
+
+void Control::setAccessibleName(std::u16string_view name) {
+    if (!widget_)
+        return;
+    const QString text = toQString(name);
+    widget_->setAccessibleName(text);
+    if (QWidget* proxy = widget_->focusProxy())
+        proxy->setAccessibleName(text);
+    // Parts that hand their focus to the control (a combo box's edit field).
+    for (QWidget* part : widget_->findChildren<QWidget*>()) {
+        if (part->focusProxy() == widget_)
+            part->setAccessibleName(text);
+    }
 }
 
 ComPtr<IDispatch> Control::dispatch() const {
@@ -544,12 +580,23 @@ void Control::addTabIndexMembers() {
 void Control::deliverMouse(int type, const MouseEvent& event) {
     switch (type) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
         if (event.button == kLeftButton)
             leftPressed_ = true;
         if (onMouseDown)
             onMouseDown(event);
         break;
+    case QEvent::MouseButtonDblClick: {
+        // The second press of a double-click: the first click already raised Click, and this
+        // one raises DblClick in its place (mouse down and up still come).
+        const bool left = event.button == kLeftButton;
+        if (left)
+            leftPressed_ = false;
+        if (onMouseDown)
+            onMouseDown(event);
+        if (left && raisesMouseClick() && onDblClick)
+            onDblClick();
+        break;
+    }
     case QEvent::MouseMove:
         if (onMouseMove)
             onMouseMove(event);

@@ -117,13 +117,23 @@ public:
     void setTabIndex(int index) { tabIndex_ = index; }
     void setFocus();
 
+    // Whether the keyboard's Tab stops at it where it is shown (a control of a hidden tab is
+    // passed by until its tab is shown again).
+    bool isTabStop() const;
+
+    // What assistive technology calls the control (and the part of it that takes the focus,
+    // such as a combo box's edit field): the label or title it stands by.
+    void setAccessibleName(std::u16string_view name);
+
     // The late-bound face: the same object for the control's whole life.
     com::ComPtr<com::IDispatch> dispatch() const;
 
     // Events. A click is a left press and release on the control (buttons and lists raise
     // their own); mouse moves come while hovering and, after a press, wherever the mouse goes
-    // until it is released (the control keeps the mouse).
+    // until it is released (the control keeps the mouse). A double-click raises Click for its
+    // first click and DblClick for its second, not a second Click.
     std::function<void()> onClick;
+    std::function<void()> onDblClick;
     std::function<void(const MouseEvent&)> onMouseDown;
     std::function<void(const MouseEvent&)> onMouseMove;
     std::function<void(const MouseEvent&)> onMouseUp;
@@ -195,10 +205,14 @@ protected:
 
     // Sets a value without the checks of the public setters (docking, parking).
     void placeAt(float left, float top, float width, float height);
+    // Out of sight in a hidden tab: the keyboard passes it by (the focus it has goes to
+    // `successor`) until it is shown again.
+    void setParked(bool parked, QWidget* successor = nullptr);
 
 private:
     friend class Form;
     friend class ControlWatcher;
+    friend class TabbedContainer;
 
     void applyGeometry();
     void deliverMouse(int type, const MouseEvent& event);
@@ -221,6 +235,7 @@ private:
     com::ComPtr<com::IPicture> picture_;
     int tabIndex_ = 0;
     bool leftPressed_ = false;
+    bool parked_ = false;
 };
 
 } // namespace kavento::forms

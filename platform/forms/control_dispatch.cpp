@@ -1,5 +1,7 @@
 #include "platform/forms/control_dispatch.h"
 
+#include "platform/com/error_info.h"
+
 namespace kavento::forms {
 
 using namespace com;
@@ -38,14 +40,17 @@ HRESULT ControlDispatch::GetIDsOfNames(std::u16string_view name, DispId* dispId)
 
 HRESULT ControlDispatch::Invoke(DispId dispId, InvokeFlags flags, std::span<const Variant> args,
                                 Variant* result) {
-    if (detached_)
-        return E_UNEXPECTED;
-    if (passThrough_ && !hasMember(dispId)) {
-        // Keep the component alive through the call even if the host lets go of it meanwhile.
-        const ComPtr<IDispatch> target = passThrough_;
-        return target->Invoke(dispId, flags, args, result);
-    }
-    return DispatchObject::Invoke(dispId, flags, args, result);
+    return guardedCall("Invoke", [&] {
+        if (detached_)
+            return E_UNEXPECTED;
+        if (passThrough_ && !hasMember(dispId)) {
+            // Keep the component alive through the call even if the host lets go of it
+            // meanwhile.
+            const ComPtr<IDispatch> target = passThrough_;
+            return target->Invoke(dispId, flags, args, result);
+        }
+        return DispatchObject::Invoke(dispId, flags, args, result);
+    });
 }
 
 FormsTarget formsTargetOf(IDispatch* object) {

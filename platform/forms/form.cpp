@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -23,6 +25,53 @@ namespace {
 bool offscreen() {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
+
+// The keys of a form with a menu bar, as on the platform the forms come from. No caption marks
+// an access key, so Alt with a letter does nothing (it must not type the letter into a box);
+// F10, like a lone Alt, puts the focus on the menu bar.
+class MenuBarKeys final : public QObject {
+public:
+    MenuBarKeys(QWidget* window, QMenuBar* bar)
+        : QObject(bar)
+        , window_(window)
+        , bar_(bar) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !window_ || !bar_)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != window_)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+            !key->text().isEmpty() && key->text().front().isPrint())
+            return true;
+        if (key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier && bar_->isVisible() &&
+            !key->isAutoRepeat()) {
+            pressLoneAlt(widget);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // The menu bar enters its keyboard mode the way a lone Alt takes it there.
+    static void pressLoneAlt(QWidget* focus) {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+        QCoreApplication::sendEvent(focus, &override);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QCoreApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &release);
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QMenuBar> bar_;
+};
 
 } // namespace
 
@@ -260,25 +309,42 @@ void Form::setClientSize(float width, float height) {
     dockControls();
 }
 
+QRect Form::outerGeometry() const {
+    if (offscreen())
+        return window_->geometry();
+    if (frameMargins_)
+        return window_->geometry().marginsAdded(*frameMargins_);
+    return window_->frameGeometry();
+}
+
 float Form::width() const {
-    const QRect r = offscreen() ? window_->geometry() : window_->frameGeometry();
-    return static_cast<float>(pixelsToTwipsX(r.width()));
+    return static_cast<float>(pixelsToTwipsX(outerGeometry().width()));
 }
 
 float Form::height() const {
-    const QRect r = offscreen() ? window_->geometry() : window_->frameGeometry();
-    return static_cast<float>(pixelsToTwipsY(r.height()));
+    return static_cast<float>(pixelsToTwipsY(outerGeometry().height()));
+}
+
+void Form::setFrameMargins(const QMargins& margins) {
+    frameMargins_ = margins;
 }
 
 void Form::centerOnScreen() {
+    // A native window, so that the toolkit places it by what it knows of the frame now.
+    window_->winId();
     const QScreen* screen =
         window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QRect frame = window_->frameGeometry();
-    const QPoint offset = window_->geometry().topLeft() - frame.topLeft();
-    window_->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) + offset);
+    const QRect outer = outerGeometry();
+    const QPoint frameTopLeft(area.left() + (area.width() - outer.width()) / 2,
+                              area.top() + (area.height() - outer.height()) / 2);
+    const QPoint client = frameTopLeft + (window_->geometry().topLeft() - outer.topLeft());
+    // QWidget::move places the frame as the toolkit knows it, which may be behind the frame
+    // the desktop reported.
+    const QPoint toolkitFrame = window_->geometry().topLeft() - window_->frameGeometry().topLeft();
+    window_->move(client - toolkitFrame);
 }
 
 Menu& Form::addMenu(std::u16string name, std::u16string_view caption) {
@@ -287,6 +353,7 @@ Menu& Form::addMenu(std::u16string name, std::u16string_view caption) {
         // Kept inside the window, so that the client area is the same on every desktop.
         menuBar_->setNativeMenuBar(false);
         menuBar_->show();
+        new MenuBarKeys(window_.get(), menuBar_);
         // The menu bar takes its room from the client area, as the original platform does
         // when a menu is added: the window grows to keep the client area.
         const int w = window_->width();
@@ -372,7 +439,7 @@ ComPtr<IDispatch> Form::dispatch() const {
 void Form::applyTabOrder() {
     std::vector<Control*> order;
     for (const auto& c : controls_) {
-        if (c->widget() && c->widget()->focusPolicy() != Qt::NoFocus)
+        if (c->isTabStop())
             order.push_back(c.get());
     }
     std::stable_sort(order.begin(), order.end(),

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMargins>
 #include <QMenu>
 #include <QPointer>
 
@@ -120,7 +122,14 @@ public:
     // Outer size in twips.
     float width() const;
     float height() const;
+    // The window with its frame, in pixels on the screen.
+    QRect outerGeometry() const;
+    // Places the window so that its frame (as far as it is known) is centred on the screen.
     void centerOnScreen();
+    // The frame round the window, as the desktop reports it; until it is set the toolkit's own
+    // idea of the frame counts, which may lag behind a frame the window manager adds late.
+    void setFrameMargins(const QMargins& margins);
+    std::optional<QMargins> frameMargins() const { return frameMargins_; }
 
     // Menus, in the menu bar in the order made.
     Menu& addMenu(std::u16string name, std::u16string_view caption);
@@ -175,6 +184,7 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     bool destroying_ = false;
+    std::optional<QMargins> frameMargins_;
 };
 
 } // namespace kavento::forms

@@ -16,6 +16,14 @@ public:
     std::u16string caption() const;
     void setCaption(std::u16string_view caption);
     QLabel* label() const;
+
+    // A label that works as a link (its click opens something): assistive technology is told
+    // it is a link, named by its caption, and can press it, which runs onClick.
+    void setLink(bool link);
+    bool isLink() const { return link_; }
+
+private:
+    bool link_ = false;
 };
 
 } // namespace kavento::forms

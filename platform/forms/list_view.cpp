@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "platform/forms/image_list.h"
@@ -39,6 +40,19 @@ public:
 private:
     std::function<void()> clicked_;
     bool pressed_ = false;
+};
+
+// The report: a row is brought into view by scrolling up or down only. A click in a wide
+// column makes that cell current, and the view would scroll sideways to the cell's start,
+// taking the first column out of sight; the columns stay where the user scrolled them.
+class ReportView final : public QTreeView {
+public:
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        QScrollBar* sideways = horizontalScrollBar();
+        const int kept = sideways->value();
+        QTreeView::scrollTo(index, hint);
+        sideways->setValue(kept);
+    }
 };
 
 } // namespace
@@ -93,7 +107,7 @@ void ListViewModel::setSmallIcons(std::shared_ptr<const ImageStore> store) {
 // ListView.
 
 ListView::ListView(Form& form, std::u16string name, Control* container)
-    : Control(form, std::move(name), container, new QTreeView) {
+    : Control(form, std::move(name), container, new ReportView) {
     model_ = new ListViewModel(widget());
     QTreeView* v = view();
     v->setModel(model_);

@@ -2,16 +2,111 @@
 
 #include <algorithm>
 
+#include <QEvent>
+#include <QFocusFrame>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace kavento::forms {
 
 using namespace com;
 
+namespace {
+
+// Shows which scroll bar has the focus: the style draws none on the bar itself.
+class FocusMark final : public QObject {
+public:
+    explicit FocusMark(QScrollBar* bar)
+        : QObject(bar)
+        , frame_(new QFocusFrame(bar)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!frame_)
+            return false;
+        if (event->type() == QEvent::FocusIn)
+            frame_->setWidget(static_cast<QWidget*>(watched));
+        else if (event->type() == QEvent::FocusOut)
+            frame_->setWidget(nullptr);
+        return false;
+    }
+
+private:
+    // It stands beside the bar, in the bar's container, which may go first.
+    QPointer<QFocusFrame> frame_;
+};
+
+// The keys move the thumb the way they point: Down, Right and Page Down towards the end of the
+// bar, End to it (Qt would turn the horizontal arrows round along with the wheel's direction).
+class ScrollBarWidget final : public QScrollBar {
+public:
+    explicit ScrollBarWidget(Qt::Orientation orientation)
+        : QScrollBar(orientation) {}
+
+    // Min above Max: the bar is drawn the other way round, its thumb's end is the low values.
+    bool reversed = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const SliderAction action = actionOf(event->key());
+        if (action == SliderNoAction) {
+            QScrollBar::keyPressEvent(event);
+            return;
+        }
+        triggerAction(action);
+        event->accept();
+    }
+
+private:
+    // The action of a key for this bar. Down and Right step towards the end of the bar, Up and
+    // Left towards its start, whichever way it lies.
+    SliderAction actionOf(int key) const {
+        bool forward = true;
+        SliderAction step = SliderNoAction;
+        switch (key) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            forward = key == Qt::Key_Down || key == Qt::Key_Right;
+            step = SliderSingleStepAdd;
+            break;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            forward = key == Qt::Key_PageDown;
+            step = SliderPageStepAdd;
+            break;
+        case Qt::Key_End:
+        case Qt::Key_Home:
+            forward = key == Qt::Key_End;
+            step = SliderToMaximum;
+            break;
+        default:
+            return SliderNoAction;
+        }
+        // Towards the end of a reversed bar is towards its low values.
+        const bool raise = forward != reversed;
+        switch (step) {
+        case SliderSingleStepAdd:
+            return raise ? SliderSingleStepAdd : SliderSingleStepSub;
+        case SliderPageStepAdd:
+            return raise ? SliderPageStepAdd : SliderPageStepSub;
+        default:
+            return raise ? SliderToMaximum : SliderToMinimum;
+        }
+    }
+};
+
+} // namespace
+
 ScrollBar::ScrollBar(Form& form, std::u16string name, Control* container,
                      Qt::Orientation orientation)
-    : Control(form, std::move(name), container, new QScrollBar(orientation))
+    : Control(form, std::move(name), container, new ScrollBarWidget(orientation))
     , orientation_(orientation) {
+    // A tab stop: with the focus, the arrow, page, Home and End keys move it.
+    scrollBar()->setFocusPolicy(Qt::StrongFocus);
+    scrollBar()->installEventFilter(new FocusMark(scrollBar()));
     applyRange();
     scrollBar()->setSingleStep(smallChange_);
     scrollBar()->setPageStep(largeChange_);
@@ -51,9 +146,13 @@ std::int16_t ScrollBar::value() const {
 }
 
 void ScrollBar::applyRange() {
-    // Qt wants the smaller end first; a reversed range is shown the other way round.
+    // Qt wants the smaller end first; a reversed range is shown the other way round. A scroll
+    // bar's controls are inverted to begin with (the wheel turned down moves its thumb down,
+    // raising the value); a reversed range turns that back, so that the thumb still moves the
+    // way the wheel goes. The keys are the widget's own (above).
     scrollBar()->setInvertedAppearance(min_ > max_);
-    scrollBar()->setInvertedControls(min_ > max_);
+    scrollBar()->setInvertedControls(min_ <= max_);
+    static_cast<ScrollBarWidget*>(scrollBar())->reversed = min_ > max_;
     scrollBar()->setRange(std::min(min_, max_), std::max(min_, max_));
 }
 

@@ -143,6 +143,8 @@ void TabbedContainer::park(Control& control, Membership& m) {
     m.parkedLeft = static_cast<float>(static_cast<double>(m.originalLeft) - kParkOffset);
     m.parked = true;
     control.setLeft(m.parkedLeft);
+    // Out of sight, out of the keyboard's reach: a focus it had goes to the tabs.
+    control.setParked(true, tabBar_);
 }
 
 void TabbedContainer::unpark(Control& control, Membership& m) {
@@ -152,6 +154,7 @@ void TabbedContainer::unpark(Control& control, Membership& m) {
                            : static_cast<float>(static_cast<double>(control.left()) + kParkOffset);
     m.parked = false;
     control.setLeft(left);
+    control.setParked(false);
 }
 
 void TabbedContainer::tabChanged(int tab) {

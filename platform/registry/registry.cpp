@@ -410,6 +410,31 @@ LStatus regQueryValueEx(HKey key, const char* valueName, std::uint32_t* reserved
     return ERROR_SUCCESS;
 }
 
+LStatus regQueryInfoKey(HKey key, std::uint32_t* subKeys, std::uint32_t* values) {
+    t_lastError.clear();
+    OpenKey handle;
+    if (const LStatus status = handleWithRight(key, KEY_QUERY_VALUE, handle);
+        status != ERROR_SUCCESS) {
+        return status;
+    }
+    const ReadView view = currentTree();
+    if (view.status != ERROR_SUCCESS) {
+        t_lastError = view.problem;
+        return view.status;
+    }
+    const StoredKey* found = findKey(*view.tree, handle.root, handle.path);
+    if (found == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    if (subKeys != nullptr) {
+        *subKeys = static_cast<std::uint32_t>(found->subkeys.size());
+    }
+    if (values != nullptr) {
+        *values = static_cast<std::uint32_t>(found->values.size());
+    }
+    return ERROR_SUCCESS;
+}
+
 LStatus regCloseKey(HKey key) {
     if (isRootHandle(key)) {
         return ERROR_SUCCESS;

@@ -103,6 +103,10 @@ LStatus regQueryValueEx(HKey key, const char* valueName, std::uint32_t* reserved
 
 LStatus regCloseKey(HKey key);
 
+// How many subkeys and values the key holds (either pointer may be null). Needs
+// KEY_QUERY_VALUE on the handle.
+LStatus regQueryInfoKey(HKey key, std::uint32_t* subKeys, std::uint32_t* values);
+
 // Opens subKey, creating it and its missing parents. options must be
 // REG_OPTION_NON_VOLATILE. disposition (may be null) tells REG_CREATED_NEW_KEY or
 // REG_OPENED_EXISTING_KEY. Creating needs KEY_CREATE_SUB_KEY on the handle.

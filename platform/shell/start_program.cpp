@@ -33,17 +33,9 @@ void sendReport(int fd, int kind, int value) {
     [[maybe_unused]] const ssize_t n = ::write(fd, &report, sizeof report);
 }
 
-[[noreturn]] void runDetached(int reportFd, const char* path, char* const* argv) {
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild < 0) {
-        sendReport(reportFd, kForkError, errno);
-        ::_exit(1);
-    }
-    if (grandchild > 0) {
-        sendReport(reportFd, kPid, static_cast<int>(grandchild));
-        ::_exit(0);
-    }
+// In the process that becomes the program: a clean signal state, standard streams on
+// /dev/null, no descriptor of ours but the report pipe (closed on exec), then exec.
+[[noreturn]] void execProgram(int reportFd, const char* path, char* const* argv) {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -73,6 +65,58 @@ void sendReport(int fd, int kind, int value) {
     ::execve(path, argv, environ);
     sendReport(reportFd, kExecError, errno);
     ::_exit(127);
+}
+
+[[noreturn]] void runDetached(int reportFd, const char* path, char* const* argv) {
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) {
+        sendReport(reportFd, kForkError, errno);
+        ::_exit(1);
+    }
+    if (grandchild > 0) {
+        sendReport(reportFd, kPid, static_cast<int>(grandchild));
+        ::_exit(0);
+    }
+    execProgram(reportFd, path, argv);
+}
+
+[[noreturn]] void runAsChild(int reportFd, const char* path, char* const* argv) {
+    ::setsid();
+    execProgram(reportFd, path, argv);
+}
+
+// Reads the children's reports until the pipe closes (exec closed it, or they gave up).
+// Returns the error number of a failure, 0 when the program runs.
+int readReports(int fd, pid_t* pid) {
+    int failure = 0;
+    Report report{};
+    while (true) {
+        const ssize_t n = ::read(fd, &report, sizeof report);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n != static_cast<ssize_t>(sizeof report)) {
+            break;
+        }
+        if (report.kind == kPid) {
+            *pid = static_cast<pid_t>(report.value);
+        } else {
+            failure = report.value;
+        }
+    }
+    return failure;
+}
+
+// argv for execve over `arguments`, which must outlive it.
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
 }
 
 } // namespace
@@ -142,7 +186,11 @@ StartResult startProgram(std::string_view commandLine) {
     return startProgram(splitCommandLine(commandLine));
 }
 
-StartResult startProgram(const std::vector<std::string>& arguments) {
+namespace {
+
+// Starts `arguments` detached (a grandchild in its own session, reaped here) or as our own
+// child (in its own session, for the caller to reap).
+StartResult start(const std::vector<std::string>& arguments, bool detached) {
     StartResult result;
     if (arguments.empty() || arguments[0].empty()) {
         result.error = "the command is empty";
@@ -153,12 +201,7 @@ StartResult startProgram(const std::vector<std::string>& arguments) {
         return result;
     }
     // Everything the children need is made before fork.
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(arguments);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -168,7 +211,10 @@ StartResult startProgram(const std::vector<std::string>& arguments) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        runDetached(pipeFds[1], path.c_str(), argv.data());
+        if (detached) {
+            runDetached(pipeFds[1], path.c_str(), argv.data());
+        }
+        runAsChild(pipeFds[1], path.c_str(), argv.data());
     }
     const int forkError = errno;
     ::close(pipeFds[1]);
@@ -177,35 +223,40 @@ StartResult startProgram(const std::vector<std::string>& arguments) {
         result.error = std::string("cannot start ") + path + ": " + std::strerror(forkError);
         return result;
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    const auto reap = [child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    };
+    if (detached) {
+        reap(); // the go-between, gone once it has started the program
     }
     // The pipe closes when the program is running (exec closed it) or has failed.
-    int failure = 0;
-    Report report{};
-    while (true) {
-        const ssize_t n = ::read(pipeFds[0], &report, sizeof report);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n != static_cast<ssize_t>(sizeof report)) {
-            break;
-        }
-        if (report.kind == kPid) {
-            result.pid = static_cast<pid_t>(report.value);
-        } else {
-            failure = report.value;
-        }
-    }
+    pid_t grandchild = -1;
+    const int failure = readReports(pipeFds[0], &grandchild);
     ::close(pipeFds[0]);
-    if (failure != 0 || result.pid <= 0) {
-        result.pid = -1;
+    const pid_t pid = detached ? grandchild : child;
+    if (failure != 0 || pid <= 0) {
+        if (!detached) {
+            reap();
+        }
         result.error = std::string("cannot start ") + path + ": " +
                        std::strerror(failure != 0 ? failure : ECHILD);
         return result;
     }
+    result.pid = pid;
     result.started = true;
     return result;
+}
+
+} // namespace
+
+StartResult startProgram(const std::vector<std::string>& arguments) {
+    return start(arguments, true);
+}
+
+StartResult startChildProgram(const std::vector<std::string>& arguments) {
+    return start(arguments, false);
 }
 
 } // namespace kavento::shell

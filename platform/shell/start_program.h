@@ -27,4 +27,9 @@ StartResult startProgram(std::string_view commandLine);
 // The same for a ready list of arguments; arguments[0] names the program.
 StartResult startProgram(const std::vector<std::string>& arguments);
 
+// Starts a program as a child of this process, for a caller that wants its exit status: as
+// startProgram (no shell, its own session, standard streams on /dev/null, none of our other
+// descriptors), but the child is ours, and the caller must reap it (waitpid) once it ends.
+StartResult startChildProgram(const std::vector<std::string>& arguments);
+
 } // namespace kavento::shell

@@ -3,7 +3,15 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/start_program.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kavento::shell {
 
@@ -23,6 +31,33 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
         }
     }
     return true;
+}
+
+// The end of one opener: a thread waits for it and then writes to a pipe that the server
+// watches. The thread keeps its own reference, so the pipe stays open while it may write.
+struct OpenerWait {
+    int readFd = -1;
+    int writeFd = -1;
+    std::atomic<bool> ended{false};
+    int status = 0;
+
+    ~OpenerWait() {
+        for (const int fd : {readFd, writeFd}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+};
+
+std::string describeEnd(int status) {
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "status " + std::to_string(status);
 }
 
 } // namespace
@@ -61,7 +96,7 @@ bool isWebAddress(std::string_view address, std::string* reason) {
     return true;
 }
 
-dde::Reply openAddress(const std::string& item) {
+dde::Reply openAddress(const std::string& item, std::chrono::milliseconds patience) {
     const std::string address(addressOfItem(item));
     std::string reason;
     if (!isWebAddress(address, &reason)) {
@@ -72,11 +107,43 @@ dde::Reply openAddress(const std::string& item) {
     if (opener.empty()) {
         return dde::Reply{false, "cannot open addresses: " + error};
     }
-    const StartResult started = startProgram(std::vector<std::string>{opener, address});
+    auto wait = std::make_shared<OpenerWait>();
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return dde::Reply{false,
+                          "cannot wait for the opener: " + std::string(std::strerror(errno))};
+    }
+    wait->readFd = pipeFds[0];
+    wait->writeFd = pipeFds[1];
+    const StartResult started = startChildProgram(std::vector<std::string>{opener, address});
     if (!started.started) {
         return dde::Reply{false, started.error};
     }
-    return dde::Reply{true, "opened"};
+    const pid_t pid = started.pid;
+    std::thread([wait, pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        wait->status = status;
+        wait->ended = true;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wait->writeFd, &byte, 1);
+    }).detach();
+
+    auto later = std::make_shared<dde::DeferredReply>();
+    later->ready = wait->readFd;
+    later->deadline = std::chrono::steady_clock::now() + patience;
+    later->finish = [wait, opener](bool) {
+        if (!wait->ended) {
+            return dde::Reply{true, "opened; " + opener + " is still running"};
+        }
+        if (WIFEXITED(wait->status) && WEXITSTATUS(wait->status) == 0) {
+            return dde::Reply{true, "opened"};
+        }
+        return dde::Reply{false, opener + " could not open the address (" +
+                                     describeEnd(wait->status) + ")"};
+    };
+    return dde::Reply(std::move(later));
 }
 
 int registerHttpHandler(const std::string& bridgePath, std::string* report) {

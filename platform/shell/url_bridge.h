@@ -17,6 +17,10 @@ inline constexpr std::string_view kBridgeService = "KaventoBrowser";
 inline constexpr std::string_view kBridgeTopic = "WWW_OpenURL";
 inline constexpr std::chrono::minutes kBridgeIdleLimit{10};
 inline constexpr std::string_view kOpener = "xdg-open";
+// How long a request waits for the opener's exit status. The opener ends at once when it has
+// handed the address on or failed; one still running after this long holds a browser that has
+// the address. Well within the time a client gives a request (dde::kDefaultTimeout).
+inline constexpr std::chrono::milliseconds kOpenerPatience{3000};
 
 inline constexpr std::string_view kHttpCommandKey = "http\\shell\\open\\command";
 inline constexpr std::string_view kHttpApplicationKey = "http\\shell\\open\\ddeexec\\Application";
@@ -31,9 +35,12 @@ std::string_view addressOfItem(std::string_view item);
 // (blanks, control characters, " < > \ ^ ` { | }). Otherwise false with the reason.
 bool isWebAddress(std::string_view address, std::string* reason);
 
-// Answers one request: checks the address and starts the opener with it as its only
-// argument.
-dde::Reply openAddress(const std::string& item);
+// Answers one request: checks the address and starts the opener (kOpener, looked up on PATH)
+// with it as its only argument. The answer comes later, from the opener's exit status: 0 is
+// "opened", any other status or a signal a refusal that names it; an opener still running
+// after `patience` counts as opened. Other requests are served meanwhile.
+dde::Reply openAddress(const std::string& item,
+                       std::chrono::milliseconds patience = kOpenerPatience);
 
 // Writes the default http handler's entries under HKEY_CLASSES_ROOT where they are missing,
 // as a registering tool: the command line that starts the bridge at bridgePath, the

@@ -26,6 +26,12 @@ void onSignal(int) {
     }
 }
 
+void logRefusal(const dde::Reply& reply) {
+    if (!reply.accepted) {
+        std::fprintf(stderr, "kavento-url-bridge: refused: %s\n", reply.text.c_str());
+    }
+}
+
 int usage() {
     std::fprintf(stderr, "usage: kavento-url-bridge [--idle-timeout SECONDS]\n"
                          "       kavento-url-bridge register\n");
@@ -49,9 +55,15 @@ int serve(std::chrono::milliseconds idleLimit) {
     dde::Server server(std::string(shell::kBridgeService), {std::string(shell::kBridgeTopic)},
                        [](const std::string&, const std::string& item) {
                            dde::Reply reply = shell::openAddress(item);
-                           if (!reply.accepted) {
-                               std::fprintf(stderr, "kavento-url-bridge: refused: %s\n",
-                                            reply.text.c_str());
+                           if (reply.later) {
+                               reply.later->finish =
+                                   [finish = std::move(reply.later->finish)](bool timedOut) {
+                                       dde::Reply late = finish(timedOut);
+                                       logRefusal(late);
+                                       return late;
+                                   };
+                           } else {
+                               logRefusal(reply);
                            }
                            return reply;
                        });

@@ -4,6 +4,7 @@
 #include "tests/cli/busq_runner.h"
 #include "tests/data/feed_files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/walk_places.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,48 @@ TEST_F(BusqFeedTest, ABadFeedExitsWithTwoAndSaysWhereAndWhatAndCachesNothing) {
     const BusqResult noPath = runBusq({"--network"});
     EXPECT_EQ(noPath.status, 2);
     EXPECT_NE(noPath.err.find("'--network' needs the path of a feed"), std::string::npos);
+}
+
+TEST_F(BusqFeedTest, TransfersWalkBetweenNearbyStopsUnlessTheWalkIsZero) {
+    // Two lines that meet at a corner where each names its stop its own way, 150 m apart.
+    data::test::FeedFiles corner;
+    corner["stops.txt"] =
+        "stop_id,stop_name,stop_lat,stop_lon\n"
+        "a,Start," +
+        test::feedCoordinates(0, -900) + "\n" + "c,Corner A," + test::feedCoordinates(0) + "\n" +
+        "e,End A," + test::feedCoordinates(0, 1000) + "\n" + "t,Top," +
+        test::feedCoordinates(1000) + "\n" + "k,Corner B," + test::feedCoordinates(150) + "\n" +
+        "g,Goal," + test::feedCoordinates(-1000) + "\n";
+    corner["routes.txt"] = "route_id,route_short_name\nA,A\nB,B\n";
+    corner["trips.txt"] = "route_id,trip_id\nA,ta\nB,tb\n";
+    corner["stop_times.txt"] = "trip_id,stop_id,stop_sequence\nta,a,1\nta,c,2\nta,e,3\n"
+                               "tb,t,1\ntb,k,2\ntb,g,3\n";
+    fs::remove_all(feed);
+    write(corner);
+    const BusqResult walked =
+        runBusq({"--network", feed.string(), "--tsv", "transfer", "Start", "Goal"});
+    ASSERT_EQ(walked.status, 0) << walked.err;
+    EXPECT_EQ(walked.out, "row\t提示\t1\t2\t搭 A线车到“Corner A”站，步行约150米到“Corner B”站转 "
+                          "B线车----共经过2个站\n"
+                          "row\tA\t1\t1\tStart>Corner A>End A>\n"
+                          "row\tB\t1\t1\tTop>Corner B>Goal>\n");
+    const BusqResult human = runBusq({"--network", feed.string(), "transfer", "Start", "Goal"});
+    EXPECT_NE(human.out.find("步行约150米到“Corner B”站转 B线车"), std::string::npos);
+
+    const std::string nothing =
+        "message\t查不到换乘的站点，请输入Start附近的另一个站点试试,Corner A\n";
+    for (const std::string& walk : {"--walk=0", "--walk=100"}) {
+        const BusqResult named =
+            runBusq({"--network", feed.string(), walk, "--tsv", "transfer", "Start", "Goal"});
+        EXPECT_EQ(named.status, 0) << walk;
+        EXPECT_EQ(named.out, nothing) << walk;
+    }
+    // A longer walk than the cache was made for is found again: from the first stop now.
+    const BusqResult longer = runBusq(
+        {"--walk", "1000", "--network", feed.string(), "--tsv", "transfer", "Start", "Goal"});
+    EXPECT_NE(longer.out.find("到“Start”站，步行约910米到“Corner B”站转 B线车----共经过1个站"),
+              std::string::npos)
+        << longer.out;
 }
 
 } // namespace

@@ -36,16 +36,18 @@ TEST_P(BadUsageTest, ExitsTwoWithTheUsageOnStandardError) {
     EXPECT_NE(result.err.find("usage: busq"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadUsageTest,
-                         ::testing::Values(std::vector<std::string>{"bogus"},
-                                           std::vector<std::string>{"line"},
-                                           std::vector<std::string>{"line", "1", "2"},
-                                           std::vector<std::string>{"transfer", "甲"},
-                                           std::vector<std::string>{"lines", "x"},
-                                           std::vector<std::string>{"--json"},
-                                           std::vector<std::string>{"--tsv", "stations", "x"},
-                                           std::vector<std::string>{"click", "1"},
-                                           std::vector<std::string>{"\xFF\xFE"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadUsageTest,
+    ::testing::Values(
+        std::vector<std::string>{"bogus"}, std::vector<std::string>{"line"},
+        std::vector<std::string>{"line", "1", "2"}, std::vector<std::string>{"transfer", "甲"},
+        std::vector<std::string>{"lines", "x"}, std::vector<std::string>{"--json"},
+        std::vector<std::string>{"--tsv", "stations", "x"}, std::vector<std::string>{"click", "1"},
+        std::vector<std::string>{"--walk"}, std::vector<std::string>{"--walk", "-5", "lines"},
+        std::vector<std::string>{"--walk=1001", "lines"},
+        std::vector<std::string>{"--walk", "far", "lines"},
+        std::vector<std::string>{"--walk=1e2", "lines"},
+        std::vector<std::string>{"--walk=", "lines"}, std::vector<std::string>{"\xFF\xFE"}));
 
 TEST(BusqTest, LinesListsEveryLineAsRows) {
     const std::vector<std::string> lines = runBusq({"--tsv", "lines"}).lines();
@@ -239,6 +241,8 @@ TEST(BusqTest, MessagesQuoteTextsWithTheirControlCharactersEscaped) {
         << command.err;
     const BusqResult option = runBusq({"--\x1b[2J"});
     EXPECT_NE(option.err.find("unknown option '--\\x1b[2J'"), std::string::npos) << option.err;
+    const BusqResult walk = runBusq({"--walk", "9\x1b[2J", "lines"});
+    EXPECT_NE(walk.err.find(", not '9\\x1b[2J'"), std::string::npos) << walk.err;
     const BusqResult session = runBusq({}, std::string("bo\0gus\x9b\n"
                                                        "type\t\x1b[31m\tx\n"
                                                        "press\t\r\x7f\n"
@@ -255,7 +259,7 @@ TEST(BusqTest, MessagesQuoteTextsWithTheirControlCharactersEscaped) {
          }) {
         EXPECT_NE(session.err.find(expected), std::string::npos) << expected << "\n" << session.err;
     }
-    for (const std::string& text : {command.err, option.err, session.err}) {
+    for (const std::string& text : {command.err, option.err, walk.err, session.err}) {
         EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\x7f\0", 4)), std::string::npos) << text;
     }
 }

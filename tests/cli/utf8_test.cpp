@@ -3,7 +3,9 @@
 #include "cli/utf8.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <string>
 
 namespace kavento::cli {
@@ -13,6 +15,9 @@ struct DecodeCase {
     std::string bytes;
     std::u16string text;
 };
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << kavento::test::caseBytes(c.bytes) << " reads " << kavento::test::caseText(c.text);
+}
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 

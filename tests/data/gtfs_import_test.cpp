@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,10 @@ struct BadFeed {
     std::uint64_t errorLine;
     std::string errorText;
 };
+
+void PrintTo(const BadFeed& bad, std::ostream* out) {
+    *out << bad.what;
+}
 
 class BadFeedTest : public ::testing::TestWithParam<BadFeed> {};
 

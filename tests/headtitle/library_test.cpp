@@ -204,6 +204,45 @@ TEST_F(Registration, WritesTheEntriesOfAControlAndRemovesExactlyThem) {
     EXPECT_EQ(regsvr(true).exitCode, 0);
 }
 
+TEST_F(Registration, UnregisteringKeepsOtherVersionsOfTheTypeLibrary) {
+    ASSERT_EQ(regsvr().exitCode, 0);
+    // A later version of the library registered beside this one, taking the source interface
+    // over.
+    const std::string lib = "TypeLib\\{18FFCAF0-A194-4D71-BDC1-3718D118875B}";
+    const std::string src = "Interface\\{F1F0FD4C-1F0B-4B74-A2E5-34F618B44FF3}";
+    reg::setRegisteringTool(true);
+    ASSERT_EQ(reg::regSetString(reg::HKEY_CLASSES_ROOT, lib + "\\2.0", "", "Wimbrel 2"),
+              reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::regSetString(reg::HKEY_CLASSES_ROOT, lib + "\\2.0\\0\\linux", "",
+                                "/opt/wimbrel2/Wimbrel.ocx"),
+              reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::regSetString(reg::HKEY_CLASSES_ROOT, src + "\\TypeLib", "Version", "2.0"),
+              reg::ERROR_SUCCESS);
+    reg::setRegisteringTool(false);
+
+    const ToolRun undo = regsvr(true);
+    ASSERT_EQ(undo.exitCode, 0) << undo.output;
+    EXPECT_FALSE(keyExists(lib + "\\1.0"));
+    EXPECT_FALSE(keyExists("Interface\\{3F68E315-0FFE-4702-8484-2DFEB80700C7}"));
+    std::string value;
+    EXPECT_EQ(reg::regGetString(reg::HKEY_CLASSES_ROOT, lib + "\\2.0\\0\\linux", "", &value),
+              reg::ERROR_SUCCESS);
+    EXPECT_EQ(value, "/opt/wimbrel2/Wimbrel.ocx");
+    EXPECT_EQ(reg::regGetString(reg::HKEY_CLASSES_ROOT, src + "\\TypeLib", "Version", &value),
+              reg::ERROR_SUCCESS);
+    EXPECT_EQ(value, "2.0");
+
+    // With that version gone too, registering and unregistering this one leaves no key behind.
+    reg::setRegisteringTool(true);
+    ASSERT_EQ(reg::regDeleteTree(reg::HKEY_CLASSES_ROOT, (lib + "\\2.0").c_str()),
+              reg::ERROR_SUCCESS);
+    reg::setRegisteringTool(false);
+    ASSERT_EQ(regsvr().exitCode, 0);
+    ASSERT_EQ(regsvr(true).exitCode, 0);
+    EXPECT_FALSE(keyExists(lib));
+    EXPECT_FALSE(keyExists(src));
+}
+
 TEST_F(Registration, AFailedRegistrationTakesBackWhatItWrote) {
     // An interface key that a registering tool wrote cannot be changed by an ordinary process,
     // so a registration from one fails after the class entries are written.

@@ -204,6 +204,30 @@ TEST(CityMap, WasDrawnFromTheCurrentNetworkTable) {
            "`cmake --build <build> --target kavento_pictures`";
 }
 
+// The map's title counts the lines and the stop names the program loads (the stop list), and
+// says so; the description carries the same figures for this check.
+TEST(CityMap, StatesTheLinesAndStopNamesOfTheTable) {
+    std::ifstream table(kNetworkTable);
+    int lines = 0;
+    int stopNames = 0;
+    for (std::string record; std::getline(table, record);) {
+        lines += record.rfind("route\t", 0) == 0 ? 1 : 0;
+        stopNames += record.rfind("station\t", 0) == 0 ? 1 : 0;
+    }
+    ASSERT_GT(lines, 0);
+    ASSERT_GT(stopNames, 0);
+    const Bytes jpeg = readBytes(kPictures / "city_map.jpg");
+    const std::vector<Segment> segments = jpegSegments(jpeg);
+    ASSERT_FALSE(segments.empty());
+    const Segment& app1 = segments.front();
+    const Bytes tiff(jpeg.begin() + app1.payload + 6, jpeg.begin() + app1.payload + app1.length);
+    const auto description = tiffTag(tiff, le32(tiff, 4), 0x010E);
+    ASSERT_TRUE(description);
+    const std::string figures =
+        std::to_string(lines) + " lines, " + std::to_string(stopNames) + " stop names";
+    EXPECT_NE(description->text.find(figures), std::string::npos) << description->text;
+}
+
 struct IconDirEntry {
     unsigned width;
     unsigned height;

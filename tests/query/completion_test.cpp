@@ -1,7 +1,9 @@
 #include "fixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <string>
 #include <vector>
 
@@ -62,6 +64,9 @@ struct WholeListCase {
     std::u16string text;
     std::size_t emptyEntries;
 };
+void PrintTo(const WholeListCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.text) << " lists " << c.emptyEntries << " empty slots";
+}
 
 class WholeListTest : public CompletionTest, public ::testing::WithParamInterface<WholeListCase> {};
 
@@ -82,6 +87,9 @@ struct PatternCase {
     std::u16string text;
     std::vector<std::u16string> names;
 };
+void PrintTo(const PatternCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.text) << " lists " << kavento::test::caseList(c.names);
+}
 
 class PatternCompletionTest : public CompletionTest,
                               public ::testing::WithParamInterface<PatternCase> {};

@@ -17,6 +17,7 @@ class RecordingObserver : public FormStateObserver {
 public:
     std::vector<std::string> events;
 
+    void view1ColumnsReset() override { events.push_back("columns"); }
     void view1RowsReset() override { events.push_back("reset"); }
     void view1RowsAppended(std::size_t first, std::size_t count) override {
         events.push_back("append " + std::to_string(first) + " " + std::to_string(count));

@@ -1,7 +1,9 @@
 #include "fixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ struct FoundCase {
     std::u16string text;
     int row;
 };
+void PrintTo(const FoundCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.text) << " selects row " << c.row;
+}
 
 class LineFoundTest : public LineLookupTest, public ::testing::WithParamInterface<FoundCase> {};
 
@@ -55,6 +60,9 @@ struct MessageCase {
     std::u16string text;
     std::u16string_view message;
 };
+void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.text) << " says " << kavento::test::caseText(c.message);
+}
 
 class LineMessageTest : public LineLookupTest, public ::testing::WithParamInterface<MessageCase> {};
 
@@ -87,9 +95,10 @@ TEST_F(LineLookupTest, RestoresTheLineListFirstAndAsksForScrollSelectFocus) {
     network.observer.events.clear();
     lookUp(u"213");
     EXPECT_EQ(network.state.View1().size(), static_cast<std::size_t>(network.table->lineCount()));
-    // One reset for the whole refill, then the requests in the lookup's order.
-    EXPECT_EQ(network.observer.events,
-              (std::vector<std::string>{"reset", "scroll 10", "select 10", "focus", "tooltip"}));
+    // The column headers made anew, one reset for the whole refill, then the requests in the
+    // lookup's order.
+    EXPECT_EQ(network.observer.events, (std::vector<std::string>{"columns", "reset", "scroll 10",
+                                                                 "select 10", "focus", "tooltip"}));
     // The text box is left as typed.
     EXPECT_EQ(network.state.txtLine(), u"213");
 }

@@ -5,7 +5,9 @@
 #include "tests/support/reference_search.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <memory>
 #include <random>
 #include <string>
@@ -70,6 +72,13 @@ struct LineCase {
     std::u16string text;
     int line; // 0: not found
 };
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.text) << " finds ";
+    if (c.line == 0)
+        *out << "no line";
+    else
+        *out << "line " << c.line;
+}
 
 class RealLineLookupTest : public RealNetworkTest,
                            public ::testing::WithParamInterface<LineCase> {};

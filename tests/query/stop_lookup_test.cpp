@@ -1,7 +1,9 @@
 #include "fixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ struct LookupCase {
     std::u16string text;
     std::vector<std::u16string> lines;
 };
+void PrintTo(const LookupCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.text) << " lists " << kavento::test::caseList(c.lines);
+}
 
 class StopLookupCaseTest : public StopLookupTest,
                            public ::testing::WithParamInterface<LookupCase> {};
@@ -77,6 +82,10 @@ struct NeighbourCase {
     std::u16string stop;
     std::vector<std::u16string> neighbours;
 };
+void PrintTo(const NeighbourCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.stop) << " on " << kavento::test::caseList(c.startLines)
+         << " has " << kavento::test::caseList(c.neighbours);
+}
 
 class FindlabTest : public StopLookupTest, public ::testing::WithParamInterface<NeighbourCase> {};
 

@@ -1,7 +1,9 @@
 #include "query/stop_name_pattern.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <optional>
 #include <random>
 #include <string>
@@ -14,6 +16,10 @@ struct MatchCase {
     std::u16string name;
     bool matches;
 };
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.text) << (c.matches ? " matches " : " misses ")
+         << kavento::test::caseText(c.name);
+}
 
 class StopNamePatternTest : public ::testing::TestWithParam<MatchCase> {};
 

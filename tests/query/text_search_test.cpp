@@ -1,7 +1,9 @@
 #include "query/text_search.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <random>
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@ struct FindCase {
     std::u16string_view haystack;
     std::u16string_view needle;
 };
+void PrintTo(const FindCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.needle) << " in " << kavento::test::caseText(c.haystack);
+}
 
 class FindTextTest : public testing::TestWithParam<FindCase> {};
 

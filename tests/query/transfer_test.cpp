@@ -1,7 +1,9 @@
 #include "fixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
+#include "tests/support/case_text.h"
 #include <string>
 #include <vector>
 
@@ -66,6 +68,10 @@ struct DirectCase {
     std::u16string destination;
     std::vector<std::u16string> lines;
 };
+void PrintTo(const DirectCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.start) << " to " << kavento::test::caseText(c.destination)
+         << " by " << kavento::test::caseList(c.lines);
+}
 
 class DirectTest : public TransferTest, public ::testing::WithParamInterface<DirectCase> {};
 
@@ -117,6 +123,9 @@ struct SilentCase {
     std::u16string destinationAfter;
     std::vector<std::string> events;
 };
+void PrintTo(const SilentCase& c, std::ostream* out) {
+    *out << kavento::test::caseText(c.start) << " to " << kavento::test::caseText(c.destination);
+}
 
 class SilentTest : public TransferTest, public ::testing::WithParamInterface<SilentCase> {};
 

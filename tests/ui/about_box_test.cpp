@@ -2,6 +2,7 @@
 // time brought to the front, closing by "确定", Enter or its close box, a new box after that,
 // and the program living on while it is open after the main window closed.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <QApplication>
@@ -95,18 +96,19 @@ private slots:
         QCOMPARE(box->size(), QSize(523, 265));
         QCOMPARE(box->minimumSize(), box->size());
         QCOMPARE(box->maximumSize(), box->size());
-        // Centred on the screen, within the frame's width: the desktop adds the frame once the
-        // window is shown.
-        const QPoint centre = box->frameGeometry().center();
+        // Centred on the screen with the frame the desktop put round it, to the pixel.
         const QPoint screenCentre = box->screen()->availableGeometry().center();
-        const QSize frame = box->frameGeometry().size() - box->size();
-        QVERIFY2(std::abs(centre.x() - screenCentre.x()) <= frame.width() / 2 + 1 &&
-                     std::abs(centre.y() - screenCentre.y()) <= frame.height() / 2 + 1,
-                 qPrintable(QStringLiteral("the box is centred at %1,%2, the screen at %3,%4")
-                                .arg(centre.x())
-                                .arg(centre.y())
-                                .arg(screenCentre.x())
-                                .arg(screenCentre.y())));
+        const auto offCentre = [&] {
+            const QPoint centre = screenFrame(box).center();
+            return std::max(std::abs(centre.x() - screenCentre.x()),
+                            std::abs(centre.y() - screenCentre.y()));
+        };
+        QTRY_VERIFY2(offCentre() <= 1,
+                     qPrintable(QStringLiteral("the box is centred at %1,%2, the screen at %3,%4")
+                                    .arg(screenFrame(box).center().x())
+                                    .arg(screenFrame(box).center().y())
+                                    .arg(screenCentre.x())
+                                    .arg(screenCentre.y())));
         QCOMPARE(box->windowIcon().availableSizes().value(0), QSize(48, 48));
 
         // The two labels with their blanks, in FangSong 9 pt at the design's places.

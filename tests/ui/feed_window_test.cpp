@@ -63,6 +63,20 @@ private slots:
         QVERIFY(!parseBusOptions({QStringLiteral("bus"), QStringLiteral("--nonsense")}, error));
         QVERIFY(!parseBusOptions({QStringLiteral("bus"), QStringLiteral("extra")}, error));
         QCOMPARE(runBus({QStringLiteral("bus"), QStringLiteral("--nonsense")}), 2);
+
+        QVERIFY(!none->walkMetres);
+        auto walk = parseBusOptions({QStringLiteral("bus"), QStringLiteral("--walk=150.5")}, error);
+        QVERIFY(walk && walk->walkMetres);
+        QCOMPARE(*walk->walkMetres, 150.5);
+        for (const char* bad : {"-5", "1001", "far", "1e2", "", "inf"}) {
+            error.clear();
+            QVERIFY2(!parseBusOptions({QStringLiteral("bus"), QStringLiteral("--walk"),
+                                       QString::fromLatin1(bad)},
+                                      error),
+                     bad);
+            QVERIFY2(error.contains(QStringLiteral("walk")), qPrintable(error));
+        }
+        QCOMPARE(runBus({QStringLiteral("bus"), QStringLiteral("--walk"), QStringLiteral("x")}), 2);
     }
 
     void theWindowShowsTheFeedsLinesAndMap() {
@@ -89,6 +103,42 @@ private slots:
         QVERIFY(again.network);
         QCOMPARE(again.map.size(), opened.map.size());
         QCOMPARE(cachedFiles(".map-1"), 1);
+    }
+
+    void theBuiltinNetworkWalksWhenGivenAWalk() {
+        std::string error;
+        std::unique_ptr<MainWindow> w = MainWindow::create(error, {}, {}, 300.0);
+        QVERIFY2(w, error.c_str());
+        QVERIFY(w->routeTable().reach.foundFor(300));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->form().window()));
+        clickTitle(*w, QStringLiteral("智能换乘"));
+        typeInto(*w->controls().cmbStart, QStringLiteral("门口岗总"));
+        typeInto(*w->controls().cmbStop, QStringLiteral("双龙路"));
+        press(*w->controls().cmdPass);
+        QCOMPARE(rowTexts(*w), (QStringList{QStringLiteral("提示"), QStringLiteral("27"),
+                                            QStringLiteral("291")}));
+        QCOMPARE(subItem(*w, 0),
+                 QStringLiteral("搭 27线车到“小港酒店”站，步行约290米到“小港医院”站转 "
+                                "291线车----共经过19个站"));
+        QVERIFY(shownMessages().empty());
+
+        // Without a walk the same search finds nothing, and the network has no places.
+        w.reset();
+        w = MainWindow::create(error);
+        QVERIFY2(w, error.c_str());
+        QVERIFY(!w->routeTable().reach.foundFor(1));
+        QVERIFY(w->routeTable().places[1].empty());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w->form().window()));
+        clickTitle(*w, QStringLiteral("智能换乘"));
+        typeInto(*w->controls().cmbStart, QStringLiteral("门口岗总"));
+        typeInto(*w->controls().cmbStop, QStringLiteral("双龙路"));
+        press(*w->controls().cmdPass);
+        QCOMPARE(rowTexts(*w), QStringList());
+        QCOMPARE(shownMessages().size(), std::size_t{1});
+        QVERIFY(shownMessages()[0].text.startsWith(QStringLiteral("查不到换乘的站点")));
+        shownMessages().clear();
     }
 
     void aBadFeedIsToldInAMessageBoxAndEndsTheProgram() {

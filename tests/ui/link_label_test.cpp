@@ -240,6 +240,21 @@ pid_t serverProcess(const std::string& folder, std::string_view service) {
     return pid;
 }
 
+// The bridge a click starts runs detached: it is ended by its process id when the test is
+// done, or stops early, once it has come up.
+struct StopBridge {
+    std::string folder;
+    ~StopBridge() {
+        for (int i = 0; i < 100; ++i) {
+            if (const pid_t pid = serverProcess(folder, shell::kBridgeService); pid > 0) {
+                ::kill(pid, SIGTERM);
+                return;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+};
+
 } // namespace
 
 class LinkLabelTest : public WindowTest {
@@ -253,6 +268,18 @@ private:
     // A browser program that only writes down that it was started, and with what.
     std::string browserCommand() const {
         return "\"" + dir->filePath(QStringLiteral("browser")).toStdString() + "\" -new-window";
+    }
+
+    // The README's way: "kavento-url-bridge register"; and a stand-in for the desktop's opener
+    // first on PATH, running the shell commands `body`.
+    void registerBridgeWithOpener(const QByteArray& body) {
+        QString output;
+        QCOMPARE(runProgram(QStringLiteral(URL_BRIDGE_PATH), {QStringLiteral("register")}, &output),
+                 0);
+        const QString bin = dir->filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        writeProgram(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\n" + body);
+        qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
     }
 
     void clickLink() {
@@ -440,6 +467,22 @@ private slots:
         QVERIFY(startsSettled().isEmpty());
     }
 
+    // A double-click is two clicks of which the second is the double-click: the page opens
+    // once, for the first.
+    void aDoubleClickOpensThePageOnce() {
+        AnsweringBrowser browser("KaventoBrowser", "WWW_OpenURL", {true, "opened"});
+        QVERIFY(browser.listening());
+        writeHttpEntries(browserCommand(), "KaventoBrowser", "WWW_OpenURL");
+        QLabel* label = c().labfindbus->label();
+        QTest::mouseDClick(top()->windowHandle(), Qt::LeftButton, {},
+                           label->mapTo(top(), label->rect().center()));
+        QCOMPARE(browser.requests().size(), std::size_t{1});
+        QVERIFY(shownMessages().empty());
+        // A click after that is a click again.
+        clickLink();
+        QCOMPARE(browser.requests().size(), std::size_t{2});
+    }
+
     void aSilentBrowserIsStartedOnceAndTriedSevenTimes_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("limit");
@@ -577,31 +620,11 @@ private slots:
     // The README's way: "kavento-url-bridge register", then a click opens the page on the
     // first click, with the bridge not yet running and with it running.
     void theRegisteredBridgeOpensThePageOnTheFirstClick() {
-        QString output;
-        QCOMPARE(runProgram(QStringLiteral(URL_BRIDGE_PATH), {QStringLiteral("register")}, &output),
-                 0);
-        const QString bin = dir->filePath(QStringLiteral("bin"));
-        QVERIFY(QDir().mkpath(bin));
         const QString opened = dir->filePath(QStringLiteral("opened"));
-        writeProgram(bin + QStringLiteral("/xdg-open"),
-                     "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + opened.toUtf8() + "'\n");
-        qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
+        registerBridgeWithOpener("printf '%s|%s\\n' \"$#\" \"$1\" >> '" + opened.toUtf8() + "'\n");
         QVERIFY(serverProcess(ddeFolder(), shell::kBridgeService) < 0);
 
-        // The bridge the click starts runs detached; it is ended by its process id, and when
-        // the test stops early, once it has come up.
-        struct StopBridge {
-            std::string folder;
-            ~StopBridge() {
-                for (int i = 0; i < 100; ++i) {
-                    if (const pid_t pid = serverProcess(folder, shell::kBridgeService); pid > 0) {
-                        ::kill(pid, SIGTERM);
-                        return;
-                    }
-                    std::this_thread::sleep_for(20ms);
-                }
-            }
-        } stopBridge{ddeFolder()};
+        const StopBridge stopBridge{ddeFolder()};
 
         const QString expected = QStringLiteral("1|") + kBusPage;
         clickLink();
@@ -614,6 +637,27 @@ private slots:
         QVERIFY(shownMessages().empty());
         QTRY_COMPARE(linesOf(opened), (QStringList{expected, expected}));
         QCOMPARE(serverProcess(ddeFolder(), shell::kBridgeService), bridge);
+    }
+
+    // An opener that cannot open the page (no browser set up: exit status 3) is no silent
+    // success: the click ends in the message. Once it works, the click opens the page quietly.
+    void aFailingOpenerEndsInTheMessage() {
+        const QString opened = dir->filePath(QStringLiteral("opened"));
+        const QString works = dir->filePath(QStringLiteral("works"));
+        registerBridgeWithOpener("printf '%s\\n' \"$1\" >> '" + opened.toUtf8() + "'\n[ -e '" +
+                                 works.toUtf8() + "' ] || exit 3\n");
+        const StopBridge stopBridge{ddeFolder()};
+
+        clickLink();
+        QCOMPARE(linesOf(opened), QStringList{kBusPage});
+        QCOMPARE(shownMessages().size(), std::size_t{1});
+        QCOMPARE(shownMessages().front().text, kFailure);
+        shownMessages().clear();
+
+        QFile(works).open(QIODevice::WriteOnly);
+        clickLink();
+        QCOMPARE(linesOf(opened), (QStringList{kBusPage, kBusPage}));
+        QVERIFY(shownMessages().empty());
     }
 };
 

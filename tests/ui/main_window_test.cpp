@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 
 #include "platform/forms/combo_box.h"
 #include "platform/forms/command_button.h"
@@ -129,18 +131,23 @@ private slots:
         QCOMPARE(qs(w->form().caption()), QStringLiteral("Kavento"));
         QCOMPARE(w->form().scaleWidth(), 9585.0f);
         QCOMPARE(w->form().scaleHeight(), 5925.0f);
-        const QPoint centre = top()->frameGeometry().center();
+        // The frame the desktop put round the window is centred, to the pixel (it may come a
+        // little after the window is shown).
         const QPoint screenCentre = top()->screen()->availableGeometry().center();
-        // Within the frame's width: the desktop adds the frame once the window is shown.
-        const QSize frame = top()->frameGeometry().size() - top()->size();
-        QVERIFY2(std::abs(centre.x() - screenCentre.x()) <= frame.width() / 2 + 1 &&
-                     std::abs(centre.y() - screenCentre.y()) <= frame.height() / 2 + 1,
-                 qPrintable(QStringLiteral("the window's frame is centred at %1,%2, the screen at "
-                                           "%3,%4")
-                                .arg(centre.x())
-                                .arg(centre.y())
-                                .arg(screenCentre.x())
-                                .arg(screenCentre.y())));
+        const auto offCentre = [&] {
+            const QPoint centre = screenFrame(top()).center();
+            return std::max(std::abs(centre.x() - screenCentre.x()),
+                            std::abs(centre.y() - screenCentre.y()));
+        };
+        QTRY_VERIFY2(offCentre() <= 1,
+                     qPrintable(QStringLiteral("the window's frame %1,%2 %3x%4 is off the screen's "
+                                               "centre %5,%6")
+                                    .arg(screenFrame(top()).x())
+                                    .arg(screenFrame(top()).y())
+                                    .arg(screenFrame(top()).width())
+                                    .arg(screenFrame(top()).height())
+                                    .arg(screenCentre.x())
+                                    .arg(screenCentre.y())));
         QVERIFY(!top()->windowIcon().isNull());
 
         QCOMPARE(titleCaptions(*w),
@@ -318,6 +325,137 @@ private slots:
             }
         }
         QVERIFY(chinese > 100);
+    }
+
+    // The layout is made for the outer size with the frame the desktop really put round the
+    // window, however late the frame came; moving the window changes nothing, neither the
+    // layout nor the open panel.
+    void theLayoutHoldsForTheRealFrameAndAMoveRunsNone() {
+        const auto realHeight = [&] {
+            return static_cast<float>(screenFrame(top()).height() * 15);
+        };
+        QTRY_COMPARE(layoutOf(*w).headBottom, realHeight() - 3 * c().StatusBar1->height());
+        verifyLayoutRule(*w);
+        QCOMPARE(layoutOf(*w).tabTop + layoutOf(*w).tabHeight,
+                 realHeight() - 3 * c().StatusBar1->height());
+        const Layout before = layoutOf(*w);
+
+        clickTitle(*w, QStringLiteral("快速定位"));
+        QCOMPARE(openPanel(*w), QStringLiteral("Picture1"));
+        int layouts = 0;
+        const std::function<void()> formResize = w->form().onResize;
+        w->form().onResize = [&] {
+            ++layouts;
+            formResize();
+        };
+        for (const QPoint by : {QPoint(40, 30), QPoint(-25, 10)}) {
+            const QPoint to = top()->geometry().topLeft() + by;
+            top()->windowHandle()->setPosition(to);
+            QTRY_COMPARE(top()->geometry().topLeft(), to);
+            QApplication::processEvents();
+        }
+        QTest::qWait(100);
+        w->form().onResize = formResize;
+        QCOMPARE(layouts, 0);
+        QCOMPARE(openPanel(*w), QStringLiteral("Picture1"));
+        QVERIFY(sameLayout(layoutOf(*w), before));
+    }
+
+    // No access key is marked, so Alt with a letter does nothing; F10 or a lone Alt puts the
+    // focus on the menu bar, and Escape gives it back.
+    void altLettersDoNothingAndF10OrAltReachTheMenuBar() {
+        QVERIFY(QTest::qWaitForWindowActive(top()));
+        clickTitle(*w, QStringLiteral("快速定位"));
+        typeInto(*c().txtLine, QStringLiteral("84"));
+        QLineEdit* edit = c().txtLine->lineEdit();
+        for (const Qt::Key key : {Qt::Key_F, Qt::Key_H, Qt::Key_E, Qt::Key_1})
+            QTest::keyClick(edit, key, Qt::AltModifier);
+        QCOMPARE(qs(c().txtLine->text()), QStringLiteral("84"));
+        QVERIFY(!w->form().isUnloaded());
+
+        auto* bar = top()->findChild<QMenuBar*>();
+        QVERIFY(bar);
+        const std::function<void()> pressAlone[] = {
+            [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10); },
+            [&] {
+                QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+                QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+            },
+        };
+        for (const auto& press : pressAlone) {
+            edit->setFocus();
+            QVERIFY(edit->hasFocus());
+            press();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar));
+            QVERIFY(bar->activeAction());
+            QCOMPARE(bar->activeAction()->text(), QStringLiteral("文件（F）"));
+            // Highlighted, not opened.
+            QVERIFY(!bar->activeAction()->menu()->isVisible());
+            QTest::keyClick(bar, Qt::Key_Escape);
+            QTRY_VERIFY(edit->hasFocus());
+            QCOMPARE(qs(c().txtLine->text()), QStringLiteral("84"));
+        }
+    }
+
+    // Assistive technology finds every control the user reaches by the label or title it
+    // stands by, tells the two buttons "查讯" apart, and finds the website link as a link.
+    void everyControlHasTheNameOfItsLabelAndTheLinkIsALink() {
+        const std::pair<const forms::Control*, const char*> named[] = {
+            {c().txtLine, "定位班线"},
+            {c().cmdLine, "定位"},
+            {c().cmbStation, "站点（站点速查）"},
+            {c().cmdStation, "查讯（站点速查）"},
+            {c().cmbStart, "起点"},
+            {c().cmbStop, "终点"},
+            {c().cmdPass, "查讯（智能换乘）"},
+            {c().View1, "线路（公交车）"},
+            {c().HScroll1, "地图横向位置"},
+            {c().VScroll1, "地图纵向位置"},
+            {c().PicMap, "地图"},
+        };
+        for (const auto& [control, name] : named) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control->widget());
+            QVERIFY(face);
+            QCOMPARE(face->text(QAccessible::Name), QString::fromUtf8(name));
+        }
+        // Named after the box's label, not after what is typed into it.
+        typeInto(*c().cmbStart, QStringLiteral("天河"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(c().cmbStart->widget())->text(QAccessible::Name),
+            QStringLiteral("起点"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(c().cmbStart->comboBox()->lineEdit())
+                     ->text(QAccessible::Name),
+                 QStringLiteral("起点"));
+
+        // Whatever takes the focus in the window has a name, and no two the same.
+        QStringList names;
+        for (QWidget* widget : top()->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(top()) ||
+                widget->focusProxy())
+                continue;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face);
+            const QString name = face->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), widget->metaObject()->className());
+            names << name;
+        }
+        QVERIFY(names.size() >= 8);
+        const QStringList all = names;
+        QVERIFY2(names.removeDuplicates() == 0, qPrintable(all.join(QLatin1Char('|'))));
+
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(c().labfindbus->label());
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), QStringLiteral("到广州指南网查找"));
+        QVERIFY(link->actionInterface());
+        QVERIFY(link->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        // Pressing it is a click: with no browser registered, the launcher says so.
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(shownMessages().size(), std::size_t{1});
+        QCOMPARE(shownMessages().front().text,
+                 QStringLiteral("Fatal error while communicating to browser"));
+        shownMessages().clear();
     }
 
     void resizeMaximiseAndRestoreFollowTheLayoutRule() {

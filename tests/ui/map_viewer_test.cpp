@@ -3,9 +3,15 @@
 // moves adding up, moves without a press), the tab round trip, and frames larger than or
 // exactly as large as the map.
 
+#include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
+#include <QWheelEvent>
 #include <QWindow>
+
+#include "platform/forms/list_view.h"
 
 #include "platform/forms/image_control.h"
 #include "platform/forms/picture_box.h"
@@ -371,6 +377,66 @@ private slots:
         QCOMPARE(c().HScroll1->value(), std::int16_t(h));
         QCOMPARE(c().VScroll1->value(), std::int16_t(v));
         verifyMapFollowsTheBars();
+    }
+
+    // The wheel turned towards the user moves the map's bars forward, as it does every other
+    // scroll bar, the result list's own among them.
+    void theWheelMovesTheBarsTheWayItMovesTheList() {
+        const auto turnDown = [](QWidget* widget) {
+            const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+            QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &wheel);
+        };
+        for (forms::ScrollBar* bar : {c().VScroll1, c().HScroll1}) {
+            setBars(50, 50);
+            turnDown(bar->scrollBar());
+            QVERIFY2(bar->value() > 50, qPrintable(qs(bar->name())));
+            verifyMapFollowsTheBars();
+        }
+        c().SSTab1->setCurrentTab(kBusTab);
+        QScrollBar* listBar = c().View1->view()->verticalScrollBar();
+        QCOMPARE(listBar->value(), 0);
+        turnDown(listBar);
+        QVERIFY(listBar->value() > 0);
+    }
+
+    // The bars are tab stops 18 and 19: with the focus, the arrow, page and end keys move
+    // them, and the map follows. On the other tab they are out of the keyboard's reach.
+    void theKeyboardMovesTheMapThroughItsBars() {
+        QVERIFY(QTest::qWaitForWindowActive(w->form().window()));
+        QScrollBar* down = c().VScroll1->scrollBar();
+        QScrollBar* across = c().HScroll1->scrollBar();
+        down->setFocus(Qt::TabFocusReason);
+        QVERIFY(down->hasFocus());
+        const struct {
+            QScrollBar* bar;
+            Qt::Key key;
+            int value;
+        } steps[] = {
+            {down, Qt::Key_Down, 1},    {down, Qt::Key_PageDown, 2}, {down, Qt::Key_End, 100},
+            {down, Qt::Key_Up, 99},     {down, Qt::Key_Home, 0},     {across, Qt::Key_Right, 1},
+            {across, Qt::Key_End, 100}, {across, Qt::Key_Left, 99},  {across, Qt::Key_PageUp, 98},
+        };
+        for (const auto& step : steps) {
+            if (!step.bar->hasFocus())
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(step.bar->hasFocus());
+            QTest::keyClick(step.bar, step.key);
+            QCOMPARE(step.bar->value(), step.value);
+            verifyMapFollowsTheBars();
+        }
+        c().SSTab1->setCurrentTab(kBusTab);
+        QVERIFY(!down->hasFocus() && !across->hasFocus());
+        QVERIFY(!down->isEnabled() && !across->isEnabled());
+        QVERIFY(c().HScroll1->enabled() && c().VScroll1->enabled());
+        c().View1->view()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!down->hasFocus() && !across->hasFocus());
+        }
+        c().SSTab1->setCurrentTab(kMapTab);
+        QVERIFY(down->isEnabled() && across->isEnabled());
     }
 };
 

@@ -1,9 +1,16 @@
 // The query panels as the user drives them: typing into the stop boxes and seeing their
 // entries, each query button with its answers and messages, and clicks on the result list.
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -323,6 +330,169 @@ private slots:
         QCOMPARE(qs(tooltip), subItem(*w, 1));
         clickBelowRows(*w);
         QCOMPARE(c().View1->toolTipText(), tooltip);
+    }
+
+    // A click anywhere in a row, its long second column too, selects it and sets the tooltip;
+    // the list does not scroll sideways, then or after later queries.
+    void clickingARowsStopsLeavesTheListWhereItWas() {
+        QTreeView* tree = c().View1->view();
+        QScrollBar* sideways = tree->horizontalScrollBar();
+        QCOMPARE(sideways->value(), 0);
+        const int row = static_cast<int>(rowTexts(*w).indexOf(QStringLiteral("213")));
+        tree->scrollTo(c().View1->model()->index(row, 0));
+        const QRect stops = tree->visualRect(c().View1->model()->index(row, 1));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(stops.left() + 40, stops.center().y()));
+        QCOMPARE(c().View1->selectedRow(), row);
+        QCOMPARE(qs(c().View1->toolTipText()), subItem(*w, row));
+        QCOMPARE(sideways->value(), 0);
+        QVERIFY(tree->visualRect(c().View1->model()->index(row, 0)).left() >= 0);
+        // The keyboard moves between rows as before, still without a sideways jump.
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(c().View1->selectedRow(), row + 1);
+        QCOMPARE(sideways->value(), 0);
+        lookUpStop(QStringLiteral("天河南"));
+        clickRow(*w, 0);
+        QCOMPARE(sideways->value(), 0);
+    }
+
+    // The user drags the dividers; a line lookup makes the two column headers anew at their
+    // design widths.
+    void aLineLookupRestoresTheColumnWidths() {
+        forms::ListView& view = *c().View1;
+        QHeaderView* header = view.view()->header();
+        header->resizeSection(0, 200);
+        header->resizeSection(1, 90);
+        QVERIFY(view.columnWidth(0) != 1000.0f);
+        lookUpLine(QStringLiteral("213"));
+        QCOMPARE(view.columnCount(), 2);
+        QCOMPARE(qs(view.columnText(0)), QStringLiteral("线路"));
+        QCOMPARE(view.columnWidth(0), 1000.0f);
+        QCOMPARE(qs(view.columnText(1)), QStringLiteral("途经站点"));
+        QCOMPARE(view.columnWidth(1), 25000.0f);
+        QCOMPARE(header->sectionSize(0), 67);   // 1000 twips at 15 to the pixel
+        QCOMPARE(header->sectionSize(1), 1667); // 25000 twips
+        QCOMPARE(c().View1->view()->horizontalScrollBar()->value(), 0);
+        QCOMPARE(rowTexts(*w).size(), 321);
+    }
+
+    // Enter on a focused button presses it, as Space does; Enter in a box runs nothing.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("定位") << QStringLiteral("快速定位") << QStringLiteral("cmdLine")
+                              << QStringLiteral("txtLine") << QStringLiteral("213") << 321;
+        QTest::newRow("查讯 stops")
+            << QStringLiteral("站点速查") << QStringLiteral("cmdStation")
+            << QStringLiteral("cmbStation") << QStringLiteral("天河南") << -1;
+        QTest::newRow("查讯 transfer")
+            << QStringLiteral("智能换乘") << QStringLiteral("cmdPass") << QStringLiteral("cmbStop")
+            << QStringLiteral("天河城") << -1;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, title);
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        clickTitle(*w, title);
+        if (button == QStringLiteral("cmdPass"))
+            typeInto(*c().cmbStart, QStringLiteral("南方大厦"));
+        forms::Control* field = w->form().control(box.toStdU16String());
+        if (auto* text = dynamic_cast<forms::TextBox*>(field))
+            typeInto(*text, typed);
+        else
+            typeInto(*dynamic_cast<forms::ComboBox*>(field), typed);
+        c().View1->setRows({});
+        // Enter in the box runs nothing.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(c().View1->rowCount(), 0);
+        QVERIFY(shownMessages().empty());
+
+        QPushButton* pushButton =
+            w->form().control<forms::CommandButton>(button.toStdU16String())->button();
+        pushButton->setFocus(Qt::TabFocusReason);
+        QVERIFY(pushButton->hasFocus());
+        QTest::keyClick(pushButton, Qt::Key_Return);
+        if (rows >= 0)
+            QCOMPARE(c().View1->rowCount(), rows);
+        else
+            QVERIFY(c().View1->rowCount() > 0);
+        shownMessages().clear();
+        // The keypad's Enter too.
+        c().View1->setRows({});
+        QTest::keyClick(pushButton, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(c().View1->rowCount() > 0);
+        shownMessages().clear();
+    }
+
+    // Focus on a box that still holds its initial text selects that text, so typing replaces
+    // it; a box with another text keeps the caret where the click puts it.
+    void theInitialTextsAreSelectedWhenTheirBoxTakesTheFocus_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("start, click")
+            << QStringLiteral("cmbStart") << QStringLiteral("起点") << true;
+        QTest::newRow("start, Tab")
+            << QStringLiteral("cmbStart") << QStringLiteral("起点") << false;
+        QTest::newRow("destination, click")
+            << QStringLiteral("cmbStop") << QStringLiteral("终点") << true;
+        QTest::newRow("destination, Tab")
+            << QStringLiteral("cmbStop") << QStringLiteral("终点") << false;
+    }
+    void theInitialTextsAreSelectedWhenTheirBoxTakesTheFocus() {
+        QFETCH(QString, box);
+        QFETCH(QString, initial);
+        QFETCH(bool, byMouse);
+        clickTitle(*w, QStringLiteral("智能换乘"));
+        forms::ComboBox& b = this->box(box);
+        QLineEdit* edit = b.comboBox()->lineEdit();
+        const auto takeFocus = [&] {
+            c().cmdPass->button()->setFocus();
+            if (byMouse) {
+                QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, 6));
+            } else {
+                for (int i = 0; i < 40 && !b.comboBox()->hasFocus(); ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            QVERIFY(b.comboBox()->hasFocus() || edit->hasFocus());
+        };
+        takeFocus();
+        QCOMPARE(edit->selectedText(), initial);
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("天"),
+                            Qt::NoModifier);
+        QCOMPARE(qs(b.text()), QStringLiteral("天"));
+        // Any other text is left as the user left it.
+        takeFocus();
+        if (byMouse)
+            QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(qs(b.text()), QStringLiteral("天"));
+    }
+
+    // The list of a stop box opens as wide as its longest entry, so no name is cut.
+    void theDropDownListIsAsWideAsItsLongestEntry() {
+        clickTitle(*w, QStringLiteral("智能换乘"));
+        typeInto(*c().cmbStart, QStringLiteral("总站"));
+        QComboBox* combo = c().cmbStart->comboBox();
+        QVERIFY(combo->count() > 10);
+        QAbstractItemView* list = combo->view();
+        int longest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            longest =
+                std::max(longest, list->sizeHintForIndex(combo->model()->index(i, 0)).width());
+        QVERIFY2(longest > combo->width(), "the test needs entries wider than the box");
+        combo->showPopup();
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY2(list->viewport()->width() >= longest,
+                 qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(longest)));
+        const QRect screen = combo->screen()->availableGeometry();
+        QVERIFY(screen.contains(list->window()->geometry()));
+        combo->hidePopup();
+        QTRY_VERIFY(!list->isVisible());
     }
 
     void nothingDroppedReachesTheStopBox() {

@@ -1,8 +1,13 @@
 #include "tests/ui/ui_fixture.h"
 
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
@@ -87,6 +92,37 @@ int runProgram(const QString& program, const QStringList& arguments, QString* ou
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QRect screenFrame(const QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = QGuiApplication::platformName() == QLatin1String("xcb") && x11
+                                       ? x11->connection()
+                                       : nullptr;
+    if (!connection)
+        return window->geometry();
+    // The window's ancestor just below the root is the frame (or the window itself).
+    auto id = static_cast<xcb_window_t>(window->winId());
+    while (true) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+        if (!tree)
+            break;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        id = parent;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry)
+        return window->frameGeometry();
+    const QRect frame(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                      geometry->height + 2 * geometry->border_width);
+    std::free(geometry);
+    return frame;
 }
 
 std::unique_ptr<MainWindow> openWindow() {

@@ -191,11 +191,17 @@ void writeSyntheticFeed(const FeedSize& size, const FeedWriter& write) {
 }
 
 bool writeSyntheticFeedFolder(const FeedSize& size, const std::string& folder, std::string& error) {
+    return writeFeedFolder(
+        folder, [&size](const FeedWriter& write) { writeSyntheticFeed(size, write); }, error);
+}
+
+bool writeFeedFolder(const std::string& folder,
+                     const std::function<void(const FeedWriter&)>& generate, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::map<std::string, std::FILE*, std::less<>> files;
     bool ok = !ec;
-    writeSyntheticFeed(size, [&](std::string_view file, std::string_view bytes) {
+    generate([&](std::string_view file, std::string_view bytes) {
         auto it = files.find(file);
         if (it == files.end()) {
             std::FILE* f = std::fopen((folder + "/" + std::string(file)).c_str(), "wb");

@@ -27,4 +27,8 @@ void writeSyntheticFeed(const FeedSize& size, const FeedWriter& write);
 // Writes the feed into `folder` (made if missing); false, with `error` set, when it cannot.
 bool writeSyntheticFeedFolder(const FeedSize& size, const std::string& folder, std::string& error);
 
+// Writes what `generate` hands its writer into files of `folder` (made if missing).
+bool writeFeedFolder(const std::string& folder,
+                     const std::function<void(const FeedWriter&)>& generate, std::string& error);
+
 } // namespace kavento::feedgen

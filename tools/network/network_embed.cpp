@@ -148,6 +148,14 @@ struct Table {
     // (name, route index) -> line of the coordinates of that route's stop of the name, where
     // two stops far apart share one name.
     std::map<std::pair<std::u32string, long>, std::size_t> linePlaces;
+    // Every place record in table order: name, east, north, route index (0: every route).
+    struct Place {
+        std::u32string name;
+        double east;
+        double north;
+        long route;
+    };
+    std::vector<Place> placeList;
 };
 
 std::string toUtf8(const std::u32string& text) {
@@ -248,10 +256,11 @@ Table readTable(std::istream& in) {
                              "<x km> <y km> [<route index>]");
             }
             auto name = checkedText(lineNo, fields[1], "stop name");
-            parseCoordinate(lineNo, fields[2]);
-            parseCoordinate(lineNo, fields[3]);
+            const double east = parseCoordinate(lineNo, fields[2]);
+            const double north = parseCoordinate(lineNo, fields[3]);
+            const long route = fields.size() == 5 ? parseIndex(lineNo, fields[4]) : 0;
+            table.placeList.push_back({name, east, north, route});
             if (fields.size() == 5) {
-                const long route = parseIndex(lineNo, fields[4]);
                 if (!table.linePlaces.emplace(std::pair{std::move(name), route}, lineNo).second) {
                     fail(lineNo, "stop '" + std::string(fields[1]) + "' of route " +
                                      std::string(fields[4]) + " already has coordinates");
@@ -343,6 +352,14 @@ std::string generate(const Table& table, const std::string& source) {
         out << "    " << literal(name) << ",\n";
     }
     out << "};\n\n"
+        << "constexpr BuiltinPlace kPlaces[] = {\n";
+    char number[64];
+    for (const auto& place : table.placeList) {
+        out << "    {" << literal(place.name) << ", ";
+        std::snprintf(number, sizeof number, "%.6f, %.6f, ", place.east, place.north);
+        out << number << place.route << "},\n";
+    }
+    out << "};\n\n"
         << "static_assert(std::size(kRouteRows) == kLineCount,\n"
         << "              \"the network table must hold one route row per line\");\n"
         << "static_assert(std::size(kStationNames) == kStationCount,\n"
@@ -350,7 +367,8 @@ std::string generate(const Table& table, const std::string& source) {
         << "} // namespace\n\n"
         << "std::span<const std::u16string_view> builtinRouteRows() { return kRouteRows; }\n"
         << "std::span<const std::u16string_view> builtinStationNames() { return kStationNames; "
-           "}\n\n"
+           "}\n"
+        << "std::span<const BuiltinPlace> builtinPlaces() { return kPlaces; }\n\n"
         << "} // namespace kavento::data\n";
     return out.str();
 }

@@ -105,7 +105,12 @@ std::optional<QByteArray> cityMapJpeg(const NetworkGeography& geography,
             .arg(figures.metresPerPixel, 0, 'f', 1));
 
     ExifFields exif;
-    exif.description = QStringLiteral("Kavento city bus map; network table fnv1a64 ") + fingerprint;
+    // The title's figures, so that a check can hold them against the table.
+    exif.description = QStringLiteral("Kavento city bus map; %1 lines, %2 stop names; network "
+                                      "table fnv1a64 %3")
+                           .arg(geography.lines.size())
+                           .arg(geography.stopNames)
+                           .arg(fingerprint);
     exif.software = QStringLiteral("Kavento");
     exif.dateTime = QStringLiteral("2004:03:18 12:00:00");
     exif.width = map.width();

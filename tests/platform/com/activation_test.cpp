@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/com/class_factory.h"
 #include "platform/com/dispatch.h"
@@ -146,6 +151,129 @@ TEST_F(Activation, ServerStaysWhileAnObjectLivesAndIsUnloadedAfterTheLastRelease
     // And it loads again on the next creation.
     ASSERT_EQ(create(test::kTestClassId, counter), S_OK);
     EXPECT_TRUE(isServerLoaded(serverPath_));
+}
+
+// Keeps the test server loaded and runs `hook` at the start of each of its DllGetClassObject
+// calls, for as long as it lives.
+class ServerHook {
+public:
+    ServerHook(const std::string& path, void (*hook)())
+        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (handle_)
+            set_ = reinterpret_cast<test::TestServerHookSetter>(
+                dlsym(handle_, test::kTestServerHookSetter));
+        if (set_)
+            set_(hook);
+    }
+    ~ServerHook() {
+        if (set_)
+            set_(nullptr);
+        if (handle_)
+            dlclose(handle_);
+    }
+    ServerHook(const ServerHook&) = delete;
+    ServerHook& operator=(const ServerHook&) = delete;
+    bool ok() const { return set_ != nullptr; }
+
+private:
+    void* handle_ = nullptr;
+    test::TestServerHookSetter set_ = nullptr;
+};
+
+// Holds the test server's DllGetClassObject until the test lets it go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+};
+Gate gate;
+
+void waitAtTheGate() {
+    std::unique_lock lock(gate.mutex);
+    gate.entered = true;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [] { return gate.open; });
+}
+
+void throwFromTheServer() {
+    throw std::runtime_error("the server tripped");
+}
+
+TEST_F(Activation, AServerIsNotUnloadedWhileACallIsInsideIt) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    // The hook's own handle keeps the code mapped, so an early unload shows in the table.
+    auto hook = std::make_unique<ServerHook>(serverPath_, &waitAtTheGate);
+    ASSERT_TRUE(hook->ok());
+
+    ComPtr<IClassFactory> factory;
+    HRESULT got = E_FAIL;
+    std::thread caller(
+        [&] { got = getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()); });
+    {
+        std::unique_lock lock(gate.mutex);
+        gate.changed.wait(lock, [] { return gate.entered; });
+    }
+    // The server has no object yet and would say it can go; the call inside it keeps it.
+    freeUnusedLibraries();
+    const bool loadedDuringTheCall = isServerLoaded(serverPath_);
+    {
+        const std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    caller.join();
+    hook.reset();
+    EXPECT_TRUE(loadedDuringTheCall);
+    ASSERT_EQ(got, S_OK);
+    ASSERT_TRUE(factory);
+    ComPtr<IDispatch> counter;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IDispatch::iid, counter.putVoid()), S_OK);
+    counter.reset();
+    factory.reset();
+    freeUnusedLibraries();
+    EXPECT_FALSE(isServerLoaded(serverPath_));
+}
+
+TEST_F(Activation, AnExceptionLeavingAServerBecomesAStatusWithItsText) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    ComPtr<IDispatch> object;
+    HRESULT hr = S_OK;
+    {
+        const ServerHook hook(serverPath_, &throwFromTheServer);
+        ASSERT_TRUE(hook.ok());
+        EXPECT_NO_THROW(hr = create(test::kTestClassId, object));
+    }
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_FALSE(object);
+    EXPECT_NE(takeErrorText(E_FAIL).find("the server tripped"), std::string::npos);
+    // The server is still usable afterwards.
+    EXPECT_EQ(create(test::kTestClassId, object), S_OK);
+}
+
+TEST_F(Activation, UnlockingAServerThatNobodyLockedIsRefused) {
+    ASSERT_EQ(callServerEntry(kDllRegisterServer), S_OK);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()), S_OK);
+    ComPtr<IDispatch> counter;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IDispatch::iid, counter.putVoid()), S_OK);
+    EXPECT_EQ(factory->LockServer(false), E_UNEXPECTED);
+    EXPECT_NE(takeErrorText(E_UNEXPECTED).find("without a lock"), std::string::npos);
+    factory.reset();
+    // The live object still holds the server: a refused unlock took nothing away.
+    freeUnusedLibraries();
+    EXPECT_TRUE(isServerLoaded(serverPath_));
+    ASSERT_EQ(callMethod(counter.get(), u"Add", {Variant(std::int32_t{1})}), S_OK);
+
+    // A lock taken is given back once, and once only.
+    ASSERT_EQ(getClassObject(test::kTestClassId, IClassFactory::iid, factory.putVoid()), S_OK);
+    EXPECT_EQ(factory->LockServer(true), S_OK);
+    EXPECT_EQ(factory->LockServer(false), S_OK);
+    EXPECT_EQ(factory->LockServer(false), E_UNEXPECTED);
+    factory.reset();
+    counter.reset();
+    freeUnusedLibraries();
+    EXPECT_FALSE(isServerLoaded(serverPath_)) << "the count came back to nothing";
 }
 
 TEST_F(Activation, FactoryRefusesAggregationAndUnknownInterfaces) {

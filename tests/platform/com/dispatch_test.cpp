@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "platform/com/error_info.h"
 #include "platform/com/late_binding.h"
 
@@ -100,6 +103,29 @@ TEST(ComObject, QueryInterfaceKeepsIdentityAndRefusesUnknownInterfaces) {
         EXPECT_EQ(out, nullptr);
         EXPECT_EQ(box->QueryInterface(IDispatch::iid, nullptr), E_POINTER);
     }
+    EXPECT_EQ(destroyed, 1);
+}
+
+// Hands itself to a helper while it is destroyed, as a control that tells its site it is
+// going would.
+class SelfReferencing final : public ComObject<ICounter> {
+public:
+    explicit SelfReferencing(int& destroyed)
+        : destroyed_(destroyed) {}
+    ~SelfReferencing() override {
+        ++destroyed_;
+        const ComPtr<ICounter> self(this);
+        EXPECT_EQ(self->count(), 1);
+    }
+    int count() const override { return 1; }
+
+private:
+    int& destroyed_;
+};
+
+TEST(ComObject, AReferenceTakenInTheDestructorDoesNotDestroyItAgain) {
+    int destroyed = 0;
+    makeObject<SelfReferencing>(destroyed).reset();
     EXPECT_EQ(destroyed, 1);
 }
 
@@ -252,6 +278,78 @@ TEST(DispatchCollection, CountsAndIndexesFromZeroOrByName) {
     read.clear();
     item = Variant();
     EXPECT_EQ(destroyed, 0);
+}
+
+// Members that fail in the ways a component's code can.
+class Failing final : public DispatchObject<IDispatch> {
+public:
+    Failing() {
+        addMember(DispatchMember::method(u"Explain", 1,
+                                         [] { return reportError(E_FAIL, "Explained failure."); }));
+        addMember(DispatchMember::method(u"FailSilently", 2, [] { return E_FAIL; }));
+        addMember(DispatchMember::method(u"Succeed", 3, [] { return S_OK; }));
+        addMember(DispatchMember::method(
+            u"ThrowStd", 4, []() -> HRESULT { throw std::runtime_error("the handler tripped"); }));
+        addMember(DispatchMember::method(u"ThrowBadAlloc", 5,
+                                         []() -> HRESULT { throw std::bad_alloc(); }));
+        addMember(DispatchMember::method(u"ThrowOther", 6, []() -> HRESULT { throw 42; }));
+    }
+};
+
+TEST(ErrorInfo, EveryCallStartsWithoutTheDescriptionOfAnEarlierFailure) {
+    const ComPtr<IDispatch> object = makeObject<Failing>();
+    // A description nobody took is gone once a later call succeeds...
+    EXPECT_EQ(callMethod(object.get(), u"Explain", {}), E_FAIL);
+    EXPECT_EQ(callMethod(object.get(), u"Succeed", {}), S_OK);
+    EXPECT_FALSE(takeErrorInfo());
+    // ...and a later failure of the same status never carries it.
+    EXPECT_EQ(callMethod(object.get(), u"Explain", {}), E_FAIL);
+    EXPECT_EQ(callMethod(object.get(), u"FailSilently", {}), E_FAIL);
+    EXPECT_EQ(takeErrorText(E_FAIL), "The operation failed (0x80004005 unspecified failure).");
+    // A refused call (no such member) is a call too.
+    EXPECT_EQ(callMethod(object.get(), u"Explain", {}), E_FAIL);
+    Variant result;
+    EXPECT_EQ(object->Invoke(99, InvokeFlags::Method, {}, &result), DISP_E_MEMBERNOTFOUND);
+    EXPECT_FALSE(takeErrorInfo());
+}
+
+TEST(ErrorInfo, AnExceptionNeverLeavesAComponentEntryPoint) {
+    const ComPtr<IDispatch> object = makeObject<Failing>();
+    const struct {
+        const char16_t* member;
+        HRESULT expected;
+        const char* textHas;
+    } cases[] = {
+        {u"ThrowStd", E_FAIL, "the handler tripped"},
+        {u"ThrowBadAlloc", E_OUTOFMEMORY, "ran out of memory"},
+        {u"ThrowOther", E_UNEXPECTED, "unexpected error"},
+    };
+    for (const auto& c : cases) {
+        HRESULT hr = S_OK;
+        EXPECT_NO_THROW(hr = callMethod(object.get(), c.member, {}));
+        EXPECT_EQ(hr, c.expected);
+        const std::string text = takeErrorText(c.expected);
+        EXPECT_NE(text.find(c.textHas), std::string::npos) << text;
+    }
+
+    // A class factory whose objects cannot be made.
+    ServerModule module;
+    for (const bool outOfMemory : {false, true}) {
+        const auto factory = makeObject<ClassFactory>(module, [outOfMemory]() -> ComPtr<IUnknown> {
+            if (outOfMemory)
+                throw std::bad_alloc();
+            throw std::logic_error("no widgets here");
+        });
+        void* made = reinterpret_cast<void*>(1);
+        HRESULT hr = S_OK;
+        EXPECT_NO_THROW(hr = factory->CreateInstance(nullptr, IDispatch::iid, &made));
+        EXPECT_EQ(hr, outOfMemory ? E_OUTOFMEMORY : E_FAIL);
+        EXPECT_EQ(made, nullptr);
+        if (!outOfMemory) {
+            EXPECT_NE(takeErrorText(E_FAIL).find("no widgets here"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(module.canUnload());
 }
 
 TEST(ErrorInfo, TakenOnceAndMatchedToItsStatus) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
 
+#include "platform/forms/command_button.h"
 #include "platform/forms/form.h"
 #include "platform/forms/message_box.h"
 
@@ -25,6 +27,21 @@ TEST(MessageBox, TheHookGetsTextAndCaptionWithoutAModalLoop) {
     EXPECT_EQ(seen, (std::vector<std::pair<std::u16string, std::u16string>>{
                         {u"请输入班线编号！", u"BUS"}, {u"<b>不是</b>", u"BUS"}}));
     EXPECT_FALSE(setMessageBoxHook({})) << "the scoped hooks are gone again";
+}
+
+// Enter presses a button that has the focus, as Space does.
+TEST(CommandButton, EnterAndSpacePressTheFocusedButton) {
+    Form form(u"Form1");
+    auto& button = form.add<CommandButton>(u"cmdLine");
+    int clicks = 0;
+    button.onClick = [&] { ++clicks; };
+    QTest::keyClick(button.button(), Qt::Key_Return);
+    QTest::keyClick(button.button(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button.button(), Qt::Key_Space);
+    EXPECT_EQ(clicks, 3);
+    // With a modifier it is no press.
+    QTest::keyClick(button.button(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST(Menus, CtrlShortcutsRunTheItemsClick) {

@@ -94,6 +94,25 @@ TEST(Label, MouseMoveOverTheLabelIsTheLabelsAndOverThePanelThePanels) {
     EXPECT_EQ(seen.front(), "label");
     EXPECT_EQ(seen[1], "panel 75,75") << "measured inside the panel's border";
     EXPECT_EQ(clicks, 1) << "a click is the left button's";
+
+    // A double-click: Click for the first press and release, DblClick for the second, and the
+    // mouse events of both.
+    clicks = 0;
+    int doubleClicks = 0;
+    std::vector<std::string> buttons;
+    label.onDblClick = [&] { ++doubleClicks; };
+    label.onMouseDown = [&](const MouseEvent&) { buttons.push_back("down"); };
+    label.onMouseUp = [&](const MouseEvent&) { buttons.push_back("up"); };
+    // As a widget hears it: press and release, then the double-click in place of the second
+    // press, and its release.
+    QTest::mouseClick(label.widget(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseDClick(label.widget(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(label.widget(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"down", "up", "down", "up"}));
+    QTest::mouseClick(label.widget(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(clicks, 2) << "the next click is one again";
 }
 
 } // namespace

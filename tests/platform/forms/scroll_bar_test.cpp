@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 #include "platform/com/late_binding.h"
 #include "platform/forms/form.h"
@@ -31,6 +34,35 @@ TEST(ScrollBar, ChangeRunsOnlyOnARealChangeOfValue) {
     EXPECT_EQ(bar.setValue(21), CTL_E_INVALIDPROPERTYVALUE);
     EXPECT_EQ(bar.setSmallChange(0), CTL_E_INVALIDPROPERTYVALUE);
     EXPECT_EQ(seen, (std::vector<int>{40, 41, 31, 20}));
+}
+
+// The wheel turned towards the user and the Down or Right key move the thumb down or right, as
+// on every scroll bar; with Min above Max that lowers the value. The bar is a tab stop.
+TEST(ScrollBar, TheWheelAndTheKeysMoveTheThumbTheWayTheyGo) {
+    struct Case {
+        Qt::Orientation orientation;
+        std::int16_t min, max;
+        int forward; // what moving the thumb down or right does to the value
+    };
+    for (const Case c : {Case{Qt::Vertical, 0, 100, 1}, Case{Qt::Horizontal, 0, 100, 1},
+                         Case{Qt::Vertical, 100, 0, -1}, Case{Qt::Horizontal, 100, 0, -1}}) {
+        Form form(u"Form1");
+        auto& bar = form.add<ScrollBar>(u"Bar", nullptr, c.orientation);
+        ASSERT_EQ(bar.setMin(c.min), S_OK);
+        ASSERT_EQ(bar.setMax(c.max), S_OK);
+        ASSERT_EQ(bar.setValue(50), S_OK);
+        EXPECT_TRUE(bar.scrollBar()->focusPolicy() & Qt::TabFocus);
+        QScrollBar* widget = bar.scrollBar();
+        const QPointF at(2, 2);
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        const int wheeled = bar.value() - 50;
+        EXPECT_GT(wheeled * c.forward, 0) << "orientation " << c.orientation << " min " << c.min;
+        ASSERT_EQ(bar.setValue(50), S_OK);
+        QTest::keyClick(widget, c.orientation == Qt::Vertical ? Qt::Key_Down : Qt::Key_Right);
+        EXPECT_EQ(bar.value(), 50 + c.forward) << "orientation " << c.orientation;
+    }
 }
 
 TEST(ScrollBar, ARangeWithMinAboveMaxRunsTheOtherWay) {

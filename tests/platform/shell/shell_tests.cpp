@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -541,6 +542,54 @@ TEST_F(UrlBridgeTest, KeepsServingWhileIdleConnectionsHoldAllItsPlaces) {
     for (const int fd : idle) {
         ::close(fd);
     }
+}
+
+// The bridge answers from the opener's exit status, and serves other requests while an opener
+// is still at work.
+TEST_F(UrlBridgeTest, AnswersFromTheOpenersExitStatusAndKeepsServingMeanwhile) {
+    const std::string release = folder_ + "/release";
+    writeText(addStandInFolder() + "/xdg-open",
+              "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record_ +
+                  "'\n"
+                  "case \"$1\" in\n"
+                  "*fail*) exit 3 ;;\n"
+                  "*hold*) n=0; while [ ! -e '" +
+                  release +
+                  "' ] && [ $n -lt 600 ]; do\n"
+                  "    sleep 0.05; n=$((n+1)); done ;;\n"
+                  "esac\nexit 0\n",
+              0755);
+    const pid_t bridge = ::fork();
+    if (bridge == 0) {
+        ::execl(URL_BRIDGE_PATH, URL_BRIDGE_PATH, "--idle-timeout", "60", nullptr);
+        ::_exit(127);
+    }
+    bridgePid_ = bridge;
+    dde::Conversation second;
+    ASSERT_TRUE(eventually([&] { return second.initiate("KaventoBrowser", "WWW_OpenURL").ok(); }));
+
+    std::atomic<bool> firstAnswered{false};
+    dde::Result first;
+    std::thread holder([&] {
+        dde::Conversation conversation;
+        if (conversation.initiate("KaventoBrowser", "WWW_OpenURL").ok()) {
+            first = conversation.request("http://example.org/hold,,-1", 20s);
+        }
+        firstAnswered = true;
+    });
+    ASSERT_TRUE(eventually([&] { return readText(record_).find("hold") != std::string::npos; }));
+
+    // Well within the time the first request may still wait for its opener.
+    const dde::Result failed = second.request("http://example.org/fail,,-1", 2500ms);
+    EXPECT_EQ(failed.status, dde::Status::Refused) << failed.detail;
+    EXPECT_NE(failed.detail.find("exit status 3"), std::string::npos) << failed.detail;
+    const dde::Result opened = second.request("http://example.org/fine,,-1", 2500ms);
+    EXPECT_EQ(opened.status, dde::Status::Ok) << opened.detail;
+    EXPECT_FALSE(firstAnswered) << "the bridge waited for the first opener before the others";
+
+    writeText(release, "");
+    holder.join();
+    EXPECT_EQ(first.status, dde::Status::Ok) << first.detail;
 }
 
 TEST_F(UrlBridgeTest, EndsByItselfAfterItsIdleTime) {

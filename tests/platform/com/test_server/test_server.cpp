@@ -44,7 +44,19 @@ ServerClass registration() {
 
 } // namespace
 
+namespace {
+void (*classObjectHook)() = nullptr;
+} // namespace
+
+extern "C" void kaventoTestServerSetClassObjectHook(void (*hook)()) {
+    classObjectHook = hook;
+}
+
 extern "C" HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, void** object) {
+    // Unguarded on purpose: whatever the hook throws leaves the server as it would leave a
+    // careless one.
+    if (classObjectHook)
+        classObjectHook();
     return serveClassObject(clsid, iid, object, test::kTestClassId, module,
                             [] { return makeObject<Counter>().as<IUnknown>(); });
 }

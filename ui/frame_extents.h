@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+namespace kavento::forms {
+class Form;
+}
+
+namespace kavento::ui {
+
+// Tells a form the frame that an X11 window manager puts round its window, as soon as the
+// manager announces it (the _NET_FRAME_EXTENTS property), and runs `changed` after each change.
+// The toolkit itself takes note of such a frame only when the window next moves, which may be
+// the user's first drag, long after the window was laid out for its outer size. On other
+// platforms it does nothing: their frame is known when the window is shown.
+class FrameExtentsWatcher final : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameExtentsWatcher(forms::Form& form, std::function<void()> changed);
+    ~FrameExtentsWatcher() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void readExtents();
+
+    forms::Form& form_;
+    std::function<void()> changed_;
+    unsigned window_ = 0;
+    unsigned extentsAtom_ = 0;
+};
+
+} // namespace kavento::ui
