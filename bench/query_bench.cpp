@@ -1,6 +1,7 @@
 // The queries on the built-in network, each as the window runs it.
 #include "cli/utf8.h"
 #include "data/network.h"
+#include "language/translated_texts.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
 
@@ -16,10 +17,11 @@ using kavento::query::QueryEngine;
 using kavento::query::StopBox;
 
 struct Window {
-    Window()
-        : table(std::make_unique<kavento::data::Network>()) {
+    explicit Window(const kavento::query::Texts& texts = kavento::query::sourceTexts())
+        : table(std::make_unique<kavento::data::Network>())
+        , state(texts) {
         kavento::data::loadroutes(*table);
-        engine = std::make_unique<QueryEngine>(*table, state);
+        engine = std::make_unique<QueryEngine>(*table, state, 0, texts);
         engine->addDate();
     }
     std::unique_ptr<kavento::data::Network> table;
@@ -77,6 +79,32 @@ BENCHMARK_CAPTURE(BM_Transfer, hospital_village, std::u16string(u"医院"), std:
 BENCHMARK_CAPTURE(BM_Transfer, single_characters_direct, std::u16string(u"医"),
                   std::u16string(u"村"));
 BENCHMARK_CAPTURE(BM_Transfer, nothing_found, std::u16string(u"南方大厦"),
+                  std::u16string(u"无此站"));
+
+// The same searches with the texts the window and busq use: through the translation of a
+// language (the source language's catalogue gives the source texts), one sentence per record.
+void BM_TransferSpeaking(benchmark::State& state, const char* language, std::u16string start,
+                         std::u16string destination) {
+    const kavento::language::TranslatedTexts texts(
+        kavento::language::Language::named(QString::fromLatin1(language)));
+    Window w(texts);
+    w.state.setEditTextByUser(StopBox::cmbStart, start);
+    w.state.setEditTextByUser(StopBox::cmbStop, destination);
+    for (auto _ : state) {
+        w.engine->cmdPass_Click();
+        benchmark::DoNotOptimize(w.state.View1().size());
+    }
+    state.counters["records"] = static_cast<double>(w.state.lisRecord().size());
+}
+BENCHMARK_CAPTURE(BM_TransferSpeaking, nanfang_tianhecheng_zh_CN, "zh_CN",
+                  std::u16string(u"南方大厦"), std::u16string(u"天河城"));
+BENCHMARK_CAPTURE(BM_TransferSpeaking, nanfang_tianhecheng_en, "en", std::u16string(u"南方大厦"),
+                  std::u16string(u"天河城"));
+BENCHMARK_CAPTURE(BM_TransferSpeaking, busiest_zh_CN, "zh_CN", std::u16string(u"医院"),
+                  std::u16string(u"天河城广场"));
+BENCHMARK_CAPTURE(BM_TransferSpeaking, busiest_en, "en", std::u16string(u"医院"),
+                  std::u16string(u"天河城广场"));
+BENCHMARK_CAPTURE(BM_TransferSpeaking, nothing_found_en, "en", std::u16string(u"南方大厦"),
                   std::u16string(u"无此站"));
 
 void BM_LineLookup(benchmark::State& state) {

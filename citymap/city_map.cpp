@@ -2,7 +2,9 @@
 
 #include "citymap/label_placer.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QMarginsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace kavento::citymap {
@@ -48,7 +51,10 @@ constexpr int kInterchangeLines = 12;
 constexpr int kMainRoadLines = 3;
 constexpr int kTrunkRoadLines = 8;
 
-constexpr qreal kMargin = 14;    // paper round the neat line
+constexpr qreal kMargin = 14; // paper round the neat line
+// Room round the outermost stops for their names.
+constexpr qreal kNameRoomX = 70;
+constexpr qreal kNameRoomY = 40;
 constexpr qreal kLabelSize = 12; // pixel size of ordinary stop names
 
 enum class RoadClass { Minor, Main, Trunk };
@@ -124,8 +130,7 @@ Projection fitProjection(const QList<QPointF>& points, const QRectF& area) {
     }
     const double spanX = std::max(maxX - minX, 0.001);
     const double spanY = std::max(maxY - minY, 0.001);
-    // Room round the outermost stops for their names.
-    const QRectF inner = area.adjusted(70, 40, -70, -40);
+    const QRectF inner = area.adjusted(kNameRoomX, kNameRoomY, -kNameRoomX, -kNameRoomY);
     Projection proj;
     proj.scale = std::min(inner.width() / spanX, inner.height() / spanY);
     proj.minX = minX;
@@ -373,6 +378,59 @@ int coverage(const QRectF& box, const QList<Stop>& stops) {
     return n;
 }
 
+// The title, legend and scale panels, each in a corner of the map.
+struct Furniture {
+    QRectF title;
+    QRectF legend;
+    QRectF scale;
+};
+
+const QSizeF kTitleSize(330, 78);
+
+QSizeF scaleSize();
+
+// Each panel goes to the free corner it covers least.
+Furniture placeFurniture(const QList<Stop>& stops, const QRectF& area, const QSizeF& legendSize) {
+    QList<int> freeCorners = {0, 1, 2, 3};
+    auto takeCorner = [&](const QSizeF& size, const QList<int>& allowed) {
+        int chosen = -1;
+        int least = 0;
+        for (const int corner : freeCorners) {
+            if (!allowed.contains(corner)) {
+                continue;
+            }
+            const int covered = coverage(cornerBox(corner, size, area), stops);
+            if (chosen < 0 || covered < least) {
+                chosen = corner;
+                least = covered;
+            }
+        }
+        freeCorners.removeAll(chosen);
+        return cornerBox(chosen, size, area);
+    };
+    Furniture furniture;
+    furniture.title = takeCorner(kTitleSize, {0, 1});
+    furniture.legend = takeCorner(legendSize, {2, 3});
+    furniture.scale = takeCorner(scaleSize(), {0, 1, 2, 3});
+    return furniture;
+}
+
+// The paper kept between a panel and the nearest stop's symbol.
+constexpr qreal kPanelClearance = 3;
+
+// The first panel that would hide a stop's symbol, if any.
+std::optional<QRectF> panelOverStops(const Furniture& furniture, const QList<Stop>& stops) {
+    for (const QRectF& box : {furniture.title, furniture.legend, furniture.scale}) {
+        for (const Stop& stop : stops) {
+            const qreal r = symbolRadius(stop) + kPanelClearance;
+            if (box.adjusted(-r, -r, r, r).contains(stop.at)) {
+                return box;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void drawPanel(QPainter& p, const QRectF& box) {
     p.setPen(QPen(kSoftInk, 1));
     p.setBrush(QColor(0xFF, 0xFD, 0xF7, 0xF0));
@@ -394,61 +452,169 @@ void drawTitle(QPainter& p, const QRectF& box, const QString& title, int lines, 
                QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, box.width() - 16));
     p.setPen(kSoftInk);
     p.setFont(mapFont(13));
-    p.drawText(box.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("公交线路 %1 条　·　站点名称 %2 个").arg(lines).arg(stopNames));
+    //: The figures under the map's title: %1 the count of lines, %2 that of stop names.
+    const QString figures =
+        QCoreApplication::translate("CityMap", "%1　·　%2")
+            .arg(QCoreApplication::translate("CityMap", "公交线路 %n 条", nullptr, lines),
+                 QCoreApplication::translate("CityMap", "站点名称 %n 个", nullptr, stopNames));
+    p.drawText(box.adjusted(0, 0, 0, -10), Qt::AlignHCenter | Qt::AlignBottom, figures);
 }
 
-QSizeF legendSize() {
-    return {244, 254};
+// What the legend explains: only what the map draws.
+struct LegendContent {
+    std::array<bool, 3> roads = {false, false, false}; // by RoadClass
+    bool stops = false;
+    bool interchanges = false;
+    bool termini = false;
+    bool water = false;
+    bool parks = false;
+
+    int entries() const {
+        return static_cast<int>(std::count(roads.begin(), roads.end(), true)) + stops +
+               interchanges + termini + water + parks;
+    }
+};
+
+constexpr qreal kLegendTop = 46;      // from the panel's top to the first entry
+constexpr qreal kLegendStep = 25;     // from one entry to the next
+constexpr qreal kLegendBottom = 33;   // from the last entry to the panel's bottom
+constexpr qreal kLegendTextLeft = 68; // from the panel's left to the captions
+constexpr qreal kLegendMinWidth = 244;
+
+QString legendCaption(RoadClass kind) {
+    switch (kind) {
+    case RoadClass::Trunk:
+        return QCoreApplication::translate("CityMap", "公交干道（%n条线路以上）", nullptr,
+                                           kTrunkRoadLines);
+    case RoadClass::Main:
+        return QCoreApplication::translate("CityMap", "主要公交道路");
+    case RoadClass::Minor:
+        break;
+    }
+    return QCoreApplication::translate("CityMap", "其他公交道路");
 }
 
-void drawLegend(QPainter& p, const QRectF& box) {
+QString stopCaption() {
+    return QCoreApplication::translate("CityMap", "公交站点");
+}
+
+QString interchangeCaption() {
+    return QCoreApplication::translate("CityMap", "换乘站（%n条线路以上）", nullptr,
+                                       kInterchangeLines);
+}
+
+QString terminusCaption() {
+    return QCoreApplication::translate("CityMap", "线路起讫站");
+}
+
+QString waterCaption() {
+    return QCoreApplication::translate("CityMap", "珠江及河涌");
+}
+
+QString parkCaption() {
+    return QCoreApplication::translate("CityMap", "公园绿地");
+}
+
+const std::array<RoadClass, 3> kLegendRoads = {RoadClass::Trunk, RoadClass::Main, RoadClass::Minor};
+
+// As wide as its longest caption needs, and as high as its entries.
+QSizeF legendSize(const LegendContent& content) {
+    const QFontMetricsF metrics(mapFont(13));
+    qreal widest = 0;
+    const auto measure = [&](bool shown, const QString& caption) {
+        if (shown) {
+            widest = std::max(widest, metrics.horizontalAdvance(caption));
+        }
+    };
+    for (const RoadClass kind : kLegendRoads) {
+        measure(content.roads[static_cast<std::size_t>(kind)], legendCaption(kind));
+    }
+    measure(content.stops, stopCaption());
+    measure(content.interchanges, interchangeCaption());
+    measure(content.termini, terminusCaption());
+    measure(content.water, waterCaption());
+    measure(content.parks, parkCaption());
+    const qreal width = std::max(kLegendMinWidth, std::ceil(kLegendTextLeft + widest + 16));
+    const int entries = std::max(content.entries(), 1);
+    return {width, kLegendTop + (entries - 1) * kLegendStep + kLegendBottom};
+}
+
+QStringList legendCaptions(const LegendContent& content) {
+    QStringList captions;
+    for (const RoadClass kind : kLegendRoads) {
+        if (content.roads[static_cast<std::size_t>(kind)]) {
+            captions.append(legendCaption(kind));
+        }
+    }
+    const std::array<std::pair<bool, QString>, 5> others = {
+        std::pair{content.stops, stopCaption()},
+        std::pair{content.interchanges, interchangeCaption()},
+        std::pair{content.termini, terminusCaption()}, std::pair{content.water, waterCaption()},
+        std::pair{content.parks, parkCaption()}};
+    for (const auto& [shown, caption] : others) {
+        if (shown) {
+            captions.append(caption);
+        }
+    }
+    return captions;
+}
+
+void drawLegend(QPainter& p, const QRectF& box, const LegendContent& content) {
     drawPanel(p, box);
     p.setPen(kInk);
     p.setFont(mapFont(16, true));
     p.drawText(QRectF(box.left(), box.top() + 8, box.width(), 22), Qt::AlignHCenter,
-               QStringLiteral("图　例"));
+               QCoreApplication::translate("CityMap", "图　例"));
     const QFont font = mapFont(13);
     p.setFont(font);
     const qreal x = box.left() + 16;
-    qreal y = box.top() + 46;
-    const qreal step = 25;
+    qreal y = box.top() + kLegendTop;
     auto caption = [&](const QString& text) {
         p.setPen(kInk);
-        p.drawText(QPointF(x + 52, y + 5), text);
-        y += step;
+        p.drawText(QPointF(box.left() + kLegendTextLeft, y + 5), text);
+        y += kLegendStep;
     };
-    for (const RoadClass kind : {RoadClass::Trunk, RoadClass::Main, RoadClass::Minor}) {
+    for (const RoadClass kind : kLegendRoads) {
+        if (!content.roads[static_cast<std::size_t>(kind)]) {
+            continue;
+        }
         const qreal w = roadWidth(kind);
         p.setPen(QPen(roadCasing(kind), w + 2, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(x, y), QPointF(x + 40, y));
         p.setPen(QPen(roadFill(kind), w, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(x + 1, y), QPointF(x + 39, y));
-        caption(kind == RoadClass::Trunk
-                    ? QStringLiteral("公交干道（%1条线路以上）").arg(kTrunkRoadLines)
-                : kind == RoadClass::Main ? QStringLiteral("主要公交道路")
-                                          : QStringLiteral("其他公交道路"));
+        caption(legendCaption(kind));
     }
     Stop sample;
-    sample.at = QPointF(x + 20, y);
-    drawStopSymbol(p, sample);
-    caption(QStringLiteral("公交站点"));
-    sample.at = QPointF(x + 20, y);
-    sample.lines = kInterchangeLines;
-    drawStopSymbol(p, sample);
-    caption(QStringLiteral("换乘站（%1条线路以上）").arg(kInterchangeLines));
-    sample.at = QPointF(x + 20, y);
-    sample.terminus = true;
-    drawStopSymbol(p, sample);
-    caption(QStringLiteral("线路起讫站"));
-    p.setPen(QPen(kBank, 1));
-    p.setBrush(kWater);
-    p.drawRect(QRectF(x, y - 6, 40, 12));
-    caption(QStringLiteral("珠江及河涌"));
-    p.setPen(QPen(kParkEdge, 1));
-    p.setBrush(kPark);
-    p.drawRect(QRectF(x, y - 6, 40, 12));
-    caption(QStringLiteral("公园绿地"));
+    if (content.stops) {
+        sample.at = QPointF(x + 20, y);
+        drawStopSymbol(p, sample);
+        caption(stopCaption());
+    }
+    if (content.interchanges) {
+        sample.at = QPointF(x + 20, y);
+        sample.lines = kInterchangeLines;
+        drawStopSymbol(p, sample);
+        caption(interchangeCaption());
+    }
+    if (content.termini) {
+        sample.at = QPointF(x + 20, y);
+        sample.terminus = true;
+        drawStopSymbol(p, sample);
+        caption(terminusCaption());
+    }
+    if (content.water) {
+        p.setPen(QPen(kBank, 1));
+        p.setBrush(kWater);
+        p.drawRect(QRectF(x, y - 6, 40, 12));
+        caption(waterCaption());
+    }
+    if (content.parks) {
+        p.setPen(QPen(kParkEdge, 1));
+        p.setBrush(kPark);
+        p.drawRect(QRectF(x, y - 6, 40, 12));
+        caption(parkCaption());
+    }
 }
 
 QSizeF scaleSize() {
@@ -482,13 +648,16 @@ void drawScaleAndNorth(QPainter& p, const QRectF& box, double pixelsPerKm) {
         const qreal w = QFontMetricsF(font).horizontalAdvance(text);
         p.drawText(QPointF(x0 + i * stepPx - w / 2, y0 - 6), text);
     }
-    p.drawText(QPointF(x0 + steps * stepPx + 10, y0 + 7), QStringLiteral("公里"));
+    p.drawText(QPointF(x0 + steps * stepPx + 10, y0 + 7),
+               QCoreApplication::translate("CityMap", "公里"));
     // Representative fraction at 96 dots per inch, rounded to a thousand.
     const double metresPerPixel = 1000.0 / pixelsPerKm;
     const long fraction = std::lround(metresPerPixel / 0.0254 * 96.0 / 1000.0) * 1000;
     p.setFont(mapFont(11));
     p.setPen(kSoftInk);
-    p.drawText(QPointF(x0, y0 + 24), QStringLiteral("比例尺 1:%1（屏幕 100%）").arg(fraction));
+    //: %1 is the denominator of the representative fraction.
+    p.drawText(QPointF(x0, y0 + 24),
+               QCoreApplication::translate("CityMap", "比例尺 1:%1（屏幕 100%）").arg(fraction));
 
     // North arrow at the right of the panel.
     const QPointF tip(box.right() - 34, box.top() + 22);
@@ -503,7 +672,9 @@ void drawScaleAndNorth(QPainter& p, const QRectF& box, double pixelsPerKm) {
     p.drawPolygon(right);
     p.setPen(kInk);
     p.setFont(mapFont(14, true));
-    p.drawText(QRectF(tip.x() - 20, tip.y() - 20, 40, 18), Qt::AlignCenter, QStringLiteral("北"));
+    //: The north arrow's letter.
+    p.drawText(QRectF(tip.x() - 20, tip.y() - 20, 40, 18), Qt::AlignCenter,
+               QCoreApplication::translate("CityMap", "北"));
 }
 
 // The river's name is written along its course, one character at a time, where the course
@@ -576,10 +747,72 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     if (located.isEmpty()) {
         located.append(QPointF(0, 0)); // no place known: paper, title and legend only
     }
-    const Projection proj = fitProjection(located, area);
     QHash<QString, int> indexOf;
-    const QList<Stop> stops = collectStops(g, proj, &indexOf);
+    QList<Stop> stops = collectStops(g, fitProjection(located, area), &indexOf);
     const QList<Road> roads = collectRoads(g, indexOf);
+
+    LegendContent legend;
+    for (const Road& road : roads) {
+        legend.roads[static_cast<std::size_t>(road.kind())] = true;
+    }
+    for (const Stop& stop : stops) {
+        legend.stops = legend.stops || (!stop.terminus && !stop.interchange());
+        legend.interchanges = legend.interchanges || (!stop.terminus && stop.interchange());
+        legend.termini = legend.termini || stop.terminus;
+    }
+    legend.water = !g.rivers.isEmpty();
+    legend.parks = !g.parks.isEmpty();
+    const QSizeF legendBoxSize = legendSize(legend);
+
+    // The stops are fitted into the map, then the panels go to the corners; where a panel would
+    // hide a stop, the stops are fitted again into less room, off that panel, sideways or up or
+    // down, whichever keeps the map larger. Each round takes more room, so the rounds end.
+    QMarginsF cut;
+    Projection proj = fitProjection(located, area);
+    Furniture furniture = placeFurniture(stops, area, legendBoxSize);
+    for (int round = 0; round < 8; ++round) {
+        const std::optional<QRectF> panel = panelOverStops(furniture, stops);
+        if (!panel) {
+            break;
+        }
+        // Beyond the largest symbol and its clearance.
+        const qreal clear = 5 + kPanelClearance + 1;
+        QMarginsF sideways = cut;
+        if (panel->center().x() < area.center().x()) {
+            sideways.setLeft(
+                std::max(cut.left(), panel->right() + clear - area.left() - kNameRoomX));
+        } else {
+            sideways.setRight(
+                std::max(cut.right(), area.right() - panel->left() + clear - kNameRoomX));
+        }
+        QMarginsF upOrDown = cut;
+        if (panel->center().y() < area.center().y()) {
+            upOrDown.setTop(std::max(cut.top(), panel->bottom() + clear - area.top() - kNameRoomY));
+        } else {
+            upOrDown.setBottom(
+                std::max(cut.bottom(), area.bottom() - panel->top() + clear - kNameRoomY));
+        }
+        const auto roomFor = [&](const QMarginsF& margins) {
+            const QRectF room = area.marginsRemoved(margins);
+            return room.width() > 2 * kNameRoomX + 100 && room.height() > 2 * kNameRoomY + 100
+                       ? fitProjection(located, room).scale
+                       : 0.0;
+        };
+        const double sidewaysScale = roomFor(sideways);
+        const double upOrDownScale = roomFor(upOrDown);
+        if (sidewaysScale <= 0 && upOrDownScale <= 0) {
+            break;
+        }
+        const QMarginsF more = sidewaysScale >= upOrDownScale ? sideways : upOrDown;
+        if (more == cut) {
+            break;
+        }
+        cut = more;
+        proj = fitProjection(located, area.marginsRemoved(cut));
+        indexOf.clear();
+        stops = collectStops(g, proj, &indexOf);
+        furniture = placeFurniture(stops, area, legendBoxSize);
+    }
 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -644,29 +877,11 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     }
     p.setClipping(false);
 
-    // Map furniture, each to the emptiest free corner.
+    // Map furniture: no name is written under a panel.
     LabelPlacer placer(area.adjusted(2, 2, -2, -2));
-    const QSizeF titleSize(330, 78);
-    QList<int> freeCorners = {0, 1, 2, 3};
-    auto takeCorner = [&](const QSizeF& size, const QList<int>& allowed) {
-        int chosen = -1;
-        int least = 0;
-        for (const int corner : freeCorners) {
-            if (!allowed.contains(corner)) {
-                continue;
-            }
-            const int covered = coverage(cornerBox(corner, size, area), stops);
-            if (chosen < 0 || covered < least) {
-                chosen = corner;
-                least = covered;
-            }
-        }
-        freeCorners.removeAll(chosen);
-        return cornerBox(chosen, size, area);
-    };
-    const QRectF titleBox = takeCorner(titleSize, {0, 1});
-    const QRectF legendBox = takeCorner(legendSize(), {2, 3});
-    const QRectF scaleBox = takeCorner(scaleSize(), {0, 1, 2, 3});
+    const QRectF& titleBox = furniture.title;
+    const QRectF& legendBox = furniture.legend;
+    const QRectF& scaleBox = furniture.scale;
     for (const QRectF& box : {titleBox, legendBox, scaleBox}) {
         placer.addObstacle(box.adjusted(-4, -4, 4, 4), LabelPlacer::Layer::Label);
     }
@@ -747,7 +962,7 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
     }
 
     drawTitle(p, titleBox, g.title, static_cast<int>(g.lines.size()), g.stopNames);
-    drawLegend(p, legendBox);
+    drawLegend(p, legendBox, legend);
     drawScaleAndNorth(p, scaleBox, proj.scale);
 
     // Neat line: a thin outer and a firmer inner rule.
@@ -765,6 +980,11 @@ QImage drawCityMap(const NetworkGeography& g, MapFigures* figures) {
         result.interchanges += stop.interchange() ? 1 : 0;
     }
     result.metresPerPixel = 1000.0 / proj.scale;
+    result.panels = {titleBox, legendBox, scaleBox};
+    for (const Stop& stop : stops) {
+        result.stopPlaces.append(stop.at);
+    }
+    result.legend = legendCaptions(legend);
     if (figures) {
         *figures = result;
     }

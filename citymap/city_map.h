@@ -6,6 +6,10 @@
 #include "citymap/network_geography.h"
 
 #include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QStringList>
 
 namespace kavento::citymap {
 
@@ -22,6 +26,9 @@ struct MapFigures {
     int requiredLabelsSkipped = 0; // termini and interchanges that found no room at all
     int labelsWithLeaders = 0;
     double metresPerPixel = 0;
+    QList<QRectF> panels;      // title, legend and scale, where they were drawn
+    QList<QPointF> stopPlaces; // each stop's symbol
+    QStringList legend;        // the legend's captions, top to bottom
 };
 
 QImage drawCityMap(const NetworkGeography& geography, MapFigures* figures);

@@ -6,6 +6,9 @@
 #include "data/feed_loader.h"
 #include "data/network_cache.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
 #include <charconv>
 #include <csignal>
@@ -24,8 +27,10 @@ using query::TextList;
 
 namespace {
 
-constexpr std::string_view kUsage =
-    R"(usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
+// The usage text of busq.
+constexpr const char* kUsage =
+    QT_TRANSLATE_NOOP("busq",
+                      R"(usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
        busq --help
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
@@ -65,7 +70,9 @@ Options:
              entry TEXT                        an entry of a stop box's list, empty ones too
              station INDEX NAME                the stop list
            Without --tsv the answer is laid out for reading, escaped the same way; so are the
-           texts quoted in messages.
+           texts quoted in messages. The answers for reading speak the language of the
+           locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the tsv answers are the same in
+           every locale.
   --network PATH
            the GTFS feed at PATH (a .zip file or a folder) instead of the built-in network.
            The first load of a feed shows its progress on a terminal and can be cancelled with
@@ -82,7 +89,30 @@ Options:
 Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD.
 Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage or a
 feed that cannot be read, 130 the load of a feed was cancelled.
-)";
+)");
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// `text` with each "%1", "%2", ... replaced by that one of `arguments`, byte for byte: a path
+// or a feed's message need not be UTF-8.
+std::string withRawArguments(const QString& text,
+                             std::initializer_list<std::string_view> arguments) {
+    const std::string bytes = utf8(text);
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::size_t n =
+            i + 1 < bytes.size() ? static_cast<std::size_t>(bytes[i + 1] - '1') : arguments.size();
+        if (bytes[i] == '%' && n < arguments.size() && n < 9) {
+            out.append(arguments.begin()[n]);
+            ++i;
+        } else {
+            out.push_back(bytes[i]);
+        }
+    }
+    return out;
+}
 
 // Every control character is escaped, in both formats and in messages, so that no text can
 // reach the terminal as a command or cut a line short.
@@ -133,11 +163,11 @@ std::u16string shownText(std::u16string_view text) {
     return utf16FromUtf8(bytes);
 }
 
-// A text of the user's as an error message quotes it.
-std::string quoted(std::u16string_view text) {
-    std::string out = "'";
+// A text of the user's as an error message quotes it, its control characters escaped.
+QString shownInQuotes(std::u16string_view text) {
+    std::string out;
     appendEscaped(out, text);
-    return out + "'";
+    return QString::fromStdString(out);
 }
 
 std::optional<StopBox> boxNamed(std::u16string_view word) {
@@ -156,8 +186,9 @@ std::optional<StopBox> boxNamed(std::u16string_view word) {
 // Writes records in one of the two formats.
 class Writer {
 public:
-    Writer(OutputFormat format, std::string& out)
+    Writer(OutputFormat format, const language::Language& language, std::string& out)
         : format_(format)
+        , language_(language)
         , out_(out) {}
 
     bool tsv() const { return format_ == OutputFormat::tsv; }
@@ -175,7 +206,7 @@ public:
             return;
         }
         if (rows.empty()) {
-            out_.append("(no rows)\n");
+            out_.append(utf8(language_.translate("busq", "(no rows)")) + "\n");
             return;
         }
         std::size_t width = 0;
@@ -195,34 +226,50 @@ public:
             out_.append("selected\t" + std::to_string(row) + "\t");
             appendEscaped(out_, name);
         } else {
-            out_.append("selected  " + std::to_string(row) + "  ");
+            //: The line lookup's answer: the row it selected, then the line's name.
+            out_.append(utf8(language_.translate("busq", "selected")) + "  " + std::to_string(row) +
+                        "  ");
             appendEscaped(out_, name);
         }
         out_.push_back('\n');
     }
 
-    void labelled(std::string_view kind, std::u16string_view text) {
-        out_.append(kind);
+    // A record of `kind` (a word of the tsv format); for people, `label` is shown instead,
+    // padded to a column.
+    void labelled(std::string_view kind, const QString& label, std::u16string_view text) {
         if (tsv()) {
+            out_.append(kind);
             out_.push_back('\t');
             appendEscaped(out_, text);
         } else {
-            out_.append(10 - kind.size(), ' ');
+            const std::u16string shown = language::u16(label);
+            appendUtf8(out_, shown);
+            out_.append(std::max<std::size_t>(displayWidth(shown) + 2, 10) - displayWidth(shown),
+                        ' ');
             appendEscaped(out_, text);
         }
         out_.push_back('\n');
     }
+    void tooltip(std::u16string_view text) {
+        //: The result list's tooltip.
+        labelled("tooltip", language_.translate("busq", "tooltip"), text);
+    }
+    void message(std::u16string_view text) {
+        //: A message box of the window.
+        labelled("message", language_.translate("busq", "message"), text);
+    }
 
     void entries(const TextList& entries) {
         if (!tsv() && entries.empty()) {
-            out_.append("(no entries)\n");
+            out_.append(utf8(language_.translate("busq", "(no entries)")) + "\n");
         }
         for (const std::u16string& entry : entries) {
             if (tsv()) {
                 out_.append("entry\t");
                 appendEscaped(out_, entry);
             } else if (entry.empty()) {
-                out_.append("(empty)");
+                //: An empty entry of a stop box's list.
+                out_.append(utf8(language_.translate("busq", "(empty)")));
             } else {
                 appendEscaped(out_, entry);
             }
@@ -247,15 +294,16 @@ public:
     }
 
     // A remark for people; scripts get none.
-    void note(std::string_view text) {
+    void note(const QString& text) {
         if (!tsv()) {
-            out_.append(text);
+            out_.append(utf8(text));
             out_.push_back('\n');
         }
     }
 
 private:
     OutputFormat format_;
+    const language::Language& language_;
     std::string& out_;
 };
 
@@ -267,8 +315,13 @@ void onInterrupt(int) {
 }
 
 // Loads a feed; on a terminal its progress is shown on `err`, and Ctrl-C cancels it.
-data::FeedLoad loadFeedWithProgress(const std::string& path, std::FILE* err, double walkMetres) {
+data::FeedLoad loadFeedWithProgress(const std::string& path, const language::Language& language,
+                                    std::FILE* err, double walkMetres) {
     const bool terminal = ::isatty(::fileno(err)) != 0;
+    //: %1 is a file of the feed, %2 how much of it is read, in per cent.
+    const QString share = language.translate("busq", "reading %1 %2%  (Ctrl-C cancels)");
+    //: %1 is a file of the feed, %2 how many megabytes of it are read.
+    const QString amount = language.translate("busq", "reading %1 %2 MB  (Ctrl-C cancels)");
     struct sigaction cancel {};
     struct sigaction previous {};
     cancel.sa_handler = onInterrupt;
@@ -278,15 +331,17 @@ data::FeedLoad loadFeedWithProgress(const std::string& path, std::FILE* err, dou
     bool shown = false;
     const auto progress = [&](const data::ImportProgress& at) {
         if (terminal) {
-            if (at.total > 0) {
-                std::fprintf(err, "\rbusq: reading %.*s %3d%%  (Ctrl-C cancels)\033[K",
-                             static_cast<int>(at.file.size()), at.file.data(),
-                             static_cast<int>(100 * std::min(at.done, at.total) / at.total));
-            } else {
-                std::fprintf(err, "\rbusq: reading %.*s %llu MB  (Ctrl-C cancels)\033[K",
-                             static_cast<int>(at.file.size()), at.file.data(),
-                             static_cast<unsigned long long>(at.done >> 20));
-            }
+            const std::string told =
+                at.total > 0
+                    ? withRawArguments(
+                          share,
+                          {at.file,
+                           QStringLiteral("%1")
+                               .arg(static_cast<int>(100 * std::min(at.done, at.total) / at.total),
+                                    3)
+                               .toStdString()})
+                    : withRawArguments(amount, {at.file, std::to_string(at.done >> 20)});
+            std::fprintf(err, "\rbusq: %s\033[K", told.c_str());
             std::fflush(err);
             shown = true;
         }
@@ -333,13 +388,16 @@ public:
     std::vector<std::u16string> messages;
 };
 
-std::string_view usageText() {
-    return kUsage;
+std::string usageText(const language::Language& language) {
+    return language.translate("busq", kUsage).toStdString();
 }
 
 Busq::Busq(OutputFormat format, std::unique_ptr<data::Network> network,
-           std::optional<double> walkMetres)
-    : table_(std::move(network))
+           std::optional<double> walkMetres, language::Language language)
+    : language_(format == OutputFormat::tsv ? language::Language() : std::move(language))
+    , texts_(language_)
+    , table_(std::move(network))
+    , state_(texts_)
     , tracker_(std::make_unique<Tracker>())
     , format_(format) {
     const double walk = walkMetres.value_or(table_ ? data::kImportedWalkMetres : 0);
@@ -354,7 +412,7 @@ Busq::Busq(OutputFormat format, std::unique_ptr<data::Network> network,
     if (walk > 0) {
         data::ensureWalkReach(*table_, walk);
     }
-    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walk);
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walk, texts_);
     state_.setObserver(tracker_.get());
     engine_->addDate();
 }
@@ -370,7 +428,7 @@ bool Busq::isSessionOnly(std::u16string_view word) {
 
 std::optional<std::string> Busq::run(std::span<const std::u16string> words, std::string& out) {
     if (words.empty()) {
-        return std::string("no command");
+        return utf8(language_.translate("busq", "no command"));
     }
     const std::u16string_view command = words[0];
     const std::size_t arguments = words.size() - 1;
@@ -378,23 +436,33 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         if (arguments == count) {
             return std::nullopt;
         }
-        return quoted(command) + " takes " + std::to_string(count) + " argument" +
-               (count == 1 ? "" : "s") + ", not " + std::to_string(arguments);
+        // Every command takes none, one or two: a message for each.
+        const QString given = QString::number(arguments);
+        const QString name = shownInQuotes(command);
+        if (count == 0) {
+            return utf8(
+                language_.translate("busq", "'%1' takes 0 arguments, not %2").arg(name, given));
+        }
+        if (count == 1) {
+            return utf8(
+                language_.translate("busq", "'%1' takes 1 argument, not %2").arg(name, given));
+        }
+        return utf8(language_.translate("busq", "'%1' takes 2 arguments, not %2").arg(name, given));
     };
-    Writer writer(format_, out);
+    Writer writer(format_, language_, out);
     tracker_->start();
 
     const auto lineLookup = [&] {
         engine_->cmdLine_Click();
         if (!tracker_->messages.empty()) {
             for (const std::u16string& message : tracker_->messages) {
-                writer.labelled("message", message);
+                writer.message(message);
             }
             return;
         }
         const int row = state_.view1SelectedRow();
         writer.selected(row + 1, state_.View1()[static_cast<std::size_t>(row)].text);
-        writer.labelled("tooltip", state_.view1ToolTip());
+        writer.tooltip(state_.view1ToolTip());
     };
     const auto transferSearch = [&] {
         engine_->cmdPass_Click();
@@ -403,11 +471,11 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
             writer.rows(state_.View1());
         }
         for (const std::u16string& message : tracker_->messages) {
-            writer.labelled("message", message);
+            writer.message(message);
         }
         if (!tracker_->rowsRewritten && tracker_->messages.empty()) {
-            writer.note("(no search: the start or the destination is empty or shows its initial "
-                        "text)");
+            writer.note(language_.translate("busq", "(no search: the start or the destination is "
+                                                    "empty or shows its initial text)"));
         }
     };
     const auto typeInto = [&](StopBox box, std::u16string_view text) {
@@ -462,7 +530,8 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         }
         const std::optional<StopBox> box = boxNamed(words[1]);
         if (!box) {
-            return "unknown box " + quoted(words[1]) + " (start, stop, station, line)";
+            return utf8(language_.translate("busq", "unknown box '%1' (start, stop, station, line)")
+                            .arg(shownInQuotes(words[1])));
         }
         if (command == u"pick") {
             state_.setEditTextByUser(*box, words[2]);
@@ -482,7 +551,8 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         } else if (words[1] == u"pass") {
             transferSearch();
         } else {
-            return "unknown button " + quoted(words[1]) + " (line, station, pass)";
+            return utf8(language_.translate("busq", "unknown button '%1' (line, station, pass)")
+                            .arg(shownInQuotes(words[1])));
         }
     } else if (command == u"click") {
         if (auto error = expect(1)) {
@@ -494,7 +564,8 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
                             std::all_of(number.begin(), number.end(),
                                         [](char16_t c) { return c >= u'0' && c <= u'9'; });
         if (!digits) {
-            return "'click' takes a row number, counted from 1 (0 for none)";
+            return utf8(language_.translate(
+                "busq", "'click' takes a row number, counted from 1 (0 for none)"));
         }
         for (const char16_t c : number) {
             row = row * 10 + (c - u'0');
@@ -505,7 +576,7 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
                                            ? static_cast<int>(row - 1)
                                            : -1);
         engine_->View1_Click();
-        writer.labelled("tooltip", state_.view1ToolTip());
+        writer.tooltip(state_.view1ToolTip());
     } else if (command == u"rows") {
         if (auto error = expect(0)) {
             return error;
@@ -517,11 +588,13 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         }
         const std::optional<StopBox> box = boxNamed(words[1]);
         if (!box) {
-            return "unknown box " + quoted(words[1]) + " (start, stop, station)";
+            return utf8(language_.translate("busq", "unknown box '%1' (start, stop, station)")
+                            .arg(shownInQuotes(words[1])));
         }
         writer.entries(state_.box(*box).entries);
     } else {
-        return "unknown command " + quoted(command);
+        return utf8(
+            language_.translate("busq", "unknown command '%1'").arg(shownInQuotes(command)));
     }
     return std::nullopt;
 }
@@ -597,8 +670,12 @@ int Busq::session(std::istream& in, std::FILE* out, std::FILE* err) {
                     begin, tab == std::string::npos ? std::string::npos : tab - begin);
                 const std::optional<std::string> bytes = unescapeField(field);
                 if (!bytes) {
-                    error = "bad escape in field " + std::to_string(words.size() + 1) +
-                            " (only \\\\, \\t, \\n, \\r and \\xHH)";
+                    error =
+                        utf8(language_
+                                 .translate(
+                                     "busq",
+                                     "bad escape in field %1 (only \\\\, \\t, \\n, \\r and \\xHH)")
+                                 .arg(words.size() + 1));
                     break;
                 }
                 words.push_back(utf16FromUtf8(*bytes));
@@ -613,9 +690,9 @@ int Busq::session(std::istream& in, std::FILE* out, std::FILE* err) {
         }
         if (error) {
             answer.clear();
-            const std::string message =
-                "busq: line " + std::to_string(number) + ": " + *error + "\n";
-            std::fwrite(message.data(), 1, message.size(), err);
+            const std::string told = withRawArguments(language_.translate("busq", "line %1: %2"),
+                                                      {std::to_string(number), *error});
+            std::fprintf(err, "busq: %s\n", told.c_str());
             std::fflush(err);
             status = 1;
         }
@@ -628,11 +705,38 @@ int Busq::session(std::istream& in, std::FILE* out, std::FILE* err) {
     return status;
 }
 
+namespace {
+
+// Whether the options ask for the tsv format: it never depends on the locale, so a run with it
+// speaks the source texts throughout.
+bool asksForTsv(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--tsv") {
+            return true;
+        }
+        if (arg == "--network" || arg == "--walk") {
+            ++i;
+        } else if (arg == "--" || !arg.starts_with("-")) {
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE* err) {
-    const auto usageError = [err](const std::string& why) {
-        std::fprintf(err, "busq: %s\n\n%.*s", why.c_str(), static_cast<int>(kUsage.size()),
-                     kUsage.data());
+    const language::Language language = asksForTsv(argc, argv)
+                                            ? language::Language()
+                                            : language::Language::forLocale(QLocale::system());
+    const std::string usage = usageText(language);
+    const auto usageError = [&](const std::string& why) {
+        std::fprintf(err, "busq: %s\n\n%s", why.c_str(), usage.c_str());
         return 2;
+    };
+    const auto needsPath = [&] {
+        return usageError(utf8(language.translate("busq", "'--network' needs the path of a feed")));
     };
     OutputFormat format = OutputFormat::human;
     std::optional<std::string> networkPath;
@@ -641,7 +745,7 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
     for (; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fwrite(kUsage.data(), 1, kUsage.size(), out);
+            std::fwrite(usage.data(), 1, usage.size(), out);
             return std::fflush(out) == 0 ? 0 : 1;
         }
         if (arg == "--tsv") {
@@ -649,20 +753,21 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         } else if (arg == "--network" || arg.starts_with("--network=")) {
             if (arg == "--network") {
                 if (i + 1 == argc) {
-                    return usageError("'--network' needs the path of a feed");
+                    return needsPath();
                 }
                 networkPath = argv[++i];
             } else {
                 networkPath = std::string(arg.substr(std::string_view("--network=").size()));
             }
             if (networkPath->empty()) {
-                return usageError("'--network' needs the path of a feed");
+                return needsPath();
             }
         } else if (arg == "--walk" || arg.starts_with("--walk=")) {
             std::string_view value;
             if (arg == "--walk") {
                 if (i + 1 == argc) {
-                    return usageError("'--walk' needs a distance in metres");
+                    return usageError(
+                        utf8(language.translate("busq", "'--walk' needs a distance in metres")));
                 }
                 value = argv[++i];
             } else {
@@ -670,15 +775,19 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
             }
             walkMetres = walkDistance(value);
             if (!walkMetres) {
-                return usageError("'--walk' takes a distance in metres from 0 to " +
-                                  std::to_string(static_cast<int>(data::kMaxWalkMetres)) +
-                                  ", not " + quoted(utf16FromUtf8(value)));
+                const QString longest = QString::number(static_cast<int>(data::kMaxWalkMetres));
+                return usageError(utf8(
+                    language
+                        .translate("busq",
+                                   "'--walk' takes a distance in metres from 0 to %1, not '%2'")
+                        .arg(longest, shownInQuotes(utf16FromUtf8(value)))));
             }
         } else if (arg == "--") {
             ++i;
             break;
         } else if (arg.starts_with("-")) {
-            return usageError("unknown option " + quoted(utf16FromUtf8(arg)));
+            return usageError(utf8(language.translate("busq", "unknown option '%1'")
+                                       .arg(shownInQuotes(utf16FromUtf8(arg)))));
         } else {
             break;
         }
@@ -688,27 +797,31 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         words.push_back(utf16FromUtf8(argv[i]));
     }
     if (!words.empty() && Busq::isSessionOnly(words[0])) {
-        return usageError(quoted(words[0]) + " is a session command");
+        return usageError(utf8(
+            language.translate("busq", "'%1' is a session command").arg(shownInQuotes(words[0]))));
     }
 
     std::unique_ptr<data::Network> network;
     if (networkPath) {
-        data::FeedLoad load =
-            loadFeedWithProgress(*networkPath, err, walkMetres.value_or(data::kImportedWalkMetres));
+        data::FeedLoad load = loadFeedWithProgress(*networkPath, language, err,
+                                                   walkMetres.value_or(data::kImportedWalkMetres));
         std::string shownPath;
         appendEscaped(shownPath, utf16FromUtf8(*networkPath));
         if (load.cancelled) {
-            std::fprintf(err, "busq: the load of %s was cancelled\n", shownPath.c_str());
+            const std::string told = withRawArguments(
+                language.translate("busq", "the load of %1 was cancelled"), {shownPath});
+            std::fprintf(err, "busq: %s\n", told.c_str());
             return 130;
         }
         if (!load.network) {
-            std::fprintf(err, "busq: %s: %s\n", shownPath.c_str(),
-                         load.error ? load.error->text().c_str() : "cannot be read");
+            const std::string why = load.error ? load.error->text()
+                                               : utf8(language.translate("busq", "cannot be read"));
+            std::fprintf(err, "busq: %s: %s\n", shownPath.c_str(), why.c_str());
             return 2;
         }
         network = std::make_unique<data::Network>(std::move(*load.network));
     }
-    Busq busq(format, std::move(network), walkMetres);
+    Busq busq(format, std::move(network), walkMetres, language);
     if (words.empty()) {
         return busq.session(in, out, err);
     }
@@ -718,7 +831,8 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
     }
     if (std::fwrite(answer.data(), 1, answer.size(), out) != answer.size() ||
         std::fflush(out) != 0) {
-        std::fprintf(err, "busq: cannot write the answer\n");
+        const std::string told = utf8(language.translate("busq", "cannot write the answer"));
+        std::fprintf(err, "busq: %s\n", told.c_str());
         return 1;
     }
     return 0;

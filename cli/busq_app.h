@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/network.h"
+#include "language/language.h"
+#include "language/translated_texts.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
 
@@ -17,8 +19,8 @@ namespace kavento::cli {
 
 enum class OutputFormat { human, tsv };
 
-// The usage text of busq.
-std::string_view usageText();
+// The usage text of busq, in `language`.
+std::string usageText(const language::Language& language);
 
 // busq's state: the network, the window's state after start-up and the engine. Commands run the
 // window's procedures on it, so a session keeps state exactly as the window would.
@@ -26,9 +28,11 @@ class Busq {
 public:
     // Without a network, the built-in one. The transfer search changes lines on foot within
     // `walkMetres`; without it, within the imported default on a feed's network and nowhere on
-    // the built-in one.
+    // the built-in one. The answers for people speak `language`; the tsv format always speaks
+    // the source language.
     explicit Busq(OutputFormat format, std::unique_ptr<data::Network> network = nullptr,
-                  std::optional<double> walkMetres = std::nullopt);
+                  std::optional<double> walkMetres = std::nullopt,
+                  language::Language language = {});
     ~Busq();
 
     // Runs one command (words[0] is the command word) and appends its answer to `out`. Returns
@@ -45,6 +49,8 @@ public:
 private:
     class Tracker;
 
+    language::Language language_;
+    language::TranslatedTexts texts_;
     std::unique_ptr<data::Network> table_;
     query::FormState state_;
     std::unique_ptr<query::QueryEngine> engine_;

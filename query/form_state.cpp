@@ -2,9 +2,9 @@
 
 namespace kavento::query {
 
-FormState::FormState() {
-    cmbStart_.text.assign(kStartBoxInitialText);
-    cmbStop_.text.assign(kStopBoxInitialText);
+FormState::FormState(const Texts& texts) {
+    cmbStart_.text = texts.startBoxInitialText();
+    cmbStop_.text = texts.stopBoxInitialText();
 }
 
 std::u16string& FormState::midstopsCell(std::size_t row, std::size_t column) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "query/texts.h"
+
 namespace kavento::query {
 
 // The three stop boxes of the main window.
@@ -127,7 +129,8 @@ public:
 // the window then calls the handler the edit stands for.
 class FormState {
 public:
-    FormState();
+    // The start and destination boxes begin with the initial texts of `texts`.
+    explicit FormState(const Texts& texts = sourceTexts());
 
     void setObserver(FormStateObserver* observer) { observer_ = observer; }
 

@@ -1,6 +1,5 @@
 #include "query/query_engine.h"
 
-#include "query/journey_sentence.h"
 #include "query/text_search.h"
 
 #include <algorithm>
@@ -141,9 +140,14 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
            1;
 }
 
-QueryEngine::QueryEngine(const data::Network& table, FormState& state, double walkMetres)
+QueryEngine::QueryEngine(const data::Network& table, FormState& state, double walkMetres,
+                         const Texts& texts)
     : table_(table)
     , state_(state)
+    , texts_(texts)
+    , startBoxInitialText_(texts.startBoxInitialText())
+    , stopBoxInitialText_(texts.stopBoxInitialText())
+    , hintRowText_(texts.hintRowText())
     , walkMetres_(walkMetres > 0 ? std::min(walkMetres, data::kMaxWalkMetres) : 0)
     , indexBuilder_([this, &table] {
         index_ = std::make_unique<StopIndex>(table);
@@ -279,7 +283,7 @@ void QueryEngine::cmdLine_Click() {
     addDate();
     const std::u16string_view wanted = trimBlanks(state_.txtLine());
     if (wanted.empty()) {
-        state_.showMessage(kNoLineNumberMessage);
+        state_.showMessage(texts_.noLineNumberMessage());
         return;
     }
     const ResultList& rows = state_.View1();
@@ -295,7 +299,7 @@ void QueryEngine::cmdLine_Click() {
             return;
         }
     }
-    state_.showMessage(kLineNotFoundMessage);
+    state_.showMessage(texts_.lineNotFoundMessage());
 }
 
 void QueryEngine::cmdStation_Click() {
@@ -345,10 +349,10 @@ void QueryEngine::findlab(std::u16string_view stationname) {
 
 void QueryEngine::cmdPass_Click() {
     HandlerScope scope(state_);
-    if (state_.box(StopBox::cmbStart).text == kStartBoxInitialText) {
+    if (state_.box(StopBox::cmbStart).text == startBoxInitialText_) {
         setStopBoxText(StopBox::cmbStart, {});
     }
-    if (state_.box(StopBox::cmbStop).text == kStopBoxInitialText) {
+    if (state_.box(StopBox::cmbStop).text == stopBoxInitialText_) {
         setStopBoxText(StopBox::cmbStop, {});
     }
     const std::u16string& start = state_.box(StopBox::cmbStart).text;
@@ -365,15 +369,7 @@ void QueryEngine::cmdPass_Click() {
         addbut2();
     }
     if (state_.findcount == 0) {
-        std::u16string& message = text_;
-        message.assign(kNoTransferMessageHead);
-        message.append(start);
-        message.append(kNoTransferMessageTail);
-        for (const std::u16string& neighbour : state_.lisLab()) {
-            message.push_back(u',');
-            message.append(neighbour);
-        }
-        state_.showMessage(message);
+        state_.showMessage(texts_.noTransferMessage(start, state_.lisLab().items()));
     }
 }
 
@@ -614,25 +610,16 @@ void QueryEngine::addbut2() {
         const int destinationLine = lineNumberOf(field(2));
 
         ResultRow& hint = state_.appendView1Row();
-        hint.text.assign(kHintRowText);
+        hint.text.assign(hintRowText_);
         hint.icon = kLineIcon;
         hint.smallIcon = kHintIcon;
         hint.hasSubItem = true;
-        std::u16string& sentence = hint.subItem;
         if (walkAt != npos) {
-            sentence = walkTransferSentence(nameOf(startLine), stop, metres, walkStop,
-                                            nameOf(destinationLine), field(0));
+            texts_.walkTransferHint(hint.subItem, nameOf(startLine), stop, metres, walkStop,
+                                    nameOf(destinationLine), field(0));
         } else {
-            sentence.assign(u"搭 ");
-            sentence.append(nameOf(startLine));
-            sentence.append(u"线车到“");
-            sentence.append(stop);
-            sentence.append(u"”站转 ");
-            sentence.append(nameOf(destinationLine));
-            sentence.append(u"线车");
-            sentence.append(u"----共经过");
-            sentence.append(field(0));
-            sentence.append(u"个站");
+            texts_.transferHint(hint.subItem, nameOf(startLine), stop, nameOf(destinationLine),
+                                field(0));
         }
         appendLineRow(startLine, false);
         appendLineRow(destinationLine, false);

@@ -4,6 +4,7 @@
 #include "query/form_state.h"
 #include "query/stop_index.h"
 #include "query/stop_name_pattern.h"
+#include "query/texts.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace kavento::query {
-
-inline constexpr std::u16string_view kNoLineNumberMessage = u"请输入班线编号！";
-inline constexpr std::u16string_view kLineNotFoundMessage = u"查不到该线的站点，请输入另一个试试！";
-inline constexpr std::u16string_view kNoTransferMessageHead = u"查不到换乘的站点，请输入";
-inline constexpr std::u16string_view kNoTransferMessageTail = u"附近的另一个站点试试";
-inline constexpr std::u16string_view kHintRowText = u"提示";
 
 // The completion entries of an empty text on the built-in network: every name of the stop list
 // and its three empty entries.
@@ -33,8 +28,10 @@ public:
     // runs over the lines the network holds. With `walkMetres` above 0 (kept to at most
     // data::kMaxWalkMetres) the transfer search also changes lines between stops within that
     // walk of each other: the network's reach, or one the engine finds itself when the network's
-    // was found for a shorter walk. At 0 it never looks at the reach.
-    QueryEngine(const data::Network& table, FormState& state, double walkMetres = 0);
+    // was found for a shorter walk. At 0 it never looks at the reach. The messages, the hint rows
+    // and the boxes' initial texts are those of `texts`, which must outlive the engine.
+    QueryEngine(const data::Network& table, FormState& state, double walkMetres = 0,
+                const Texts& texts = sourceTexts());
     ~QueryEngine();
     QueryEngine(const QueryEngine&) = delete;
     QueryEngine& operator=(const QueryEngine&) = delete;
@@ -106,6 +103,11 @@ private:
 
     const data::Network& table_;
     FormState& state_;
+    const Texts& texts_;
+    // The texts that every search compares with or writes, asked for once.
+    const std::u16string startBoxInitialText_;
+    const std::u16string stopBoxInitialText_;
+    const std::u16string hintRowText_;
     // The stop index is made on a thread of its own while the window starts; the first transfer
     // search that needs it waits for it.
     const StopIndex& index();

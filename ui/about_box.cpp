@@ -10,6 +10,7 @@
 #include "platform/forms/label.h"
 #include "ui/frame_extents.h"
 #include "ui/pictures.h"
+#include "ui/translate.h"
 
 namespace kavento::ui {
 
@@ -36,22 +37,22 @@ AboutBox::AboutBox()
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint);
-    form_.setCaption(u"关于Travento");
+    form_.setCaption(translate("frmabout", "关于Travento"));
     window->setWindowIcon(aboutIcon());
     form_.setClientSize(kClientWidth, kClientHeight);
     window->setFixedSize(window->size());
 
     Label1 = &form_.add<forms::Label>(u"Label1");
     Label1->move(1200, 240, 2175, 255);
-    Label1->setCaption(u"版本：Travento1.0");
+    Label1->setCaption(translate("frmabout", "版本：Travento1.0"));
     Label1->setFont(labelFont());
     Label8 = &form_.add<forms::Label>(u"Label8");
     Label8->move(1200, 600, 1935, 255);
-    Label8->setCaption(u"   更新：2004/3/18  ");
+    Label8->setCaption(translate("frmabout", "   更新：2004/3/18  "));
     Label8->setFont(labelFont());
     Command1 = &form_.add<forms::CommandButton>(u"Command1");
     Command1->move(3600, 3480, 1215, 375);
-    Command1->setCaption(u"确定");
+    Command1->setCaption(translate("frmabout", "确定"));
     // The default button: Enter presses it.
     Command1->button()->setDefault(true);
     Command1->button()->setAutoDefault(true);
@@ -63,7 +64,8 @@ AboutBox::AboutBox()
     Image1->setTop(240);
     Label2 = &form_.add<forms::Label>(u"Label2");
     Label2->move(1200, 1200, 6300, 510);
-    Label2->setCaption(u"城市公交查询：快速定位班线、站点速查、智能换乘，以及可拖动的城市地图。");
+    Label2->setCaption(translate(
+        "frmabout", "城市公交查询：快速定位班线、站点速查、智能换乘，以及可拖动的城市地图。"));
     Label2->setFont(labelFont());
     Label2->setForeColor(kQuietGrey);
 

@@ -16,6 +16,7 @@
 #include "platform/shell/start_program.h"
 #include "platform/shell/url_bridge.h"
 #include "query/form_state.h"
+#include "ui/translate.h"
 
 namespace kavento::ui {
 
@@ -79,7 +80,8 @@ std::string upperCase(std::string text) {
 
 void reportBrowserFailure(const DdeLink& link) {
     QWidget* parent = link.textBox() != nullptr ? link.textBox()->form().window() : nullptr;
-    forms::messageBox(kBrowserFailureMessage, query::kMessageCaption, parent);
+    forms::messageBox(translate("Form1", "Fatal error while communicating to browser"),
+                      query::kMessageCaption, parent);
 }
 
 } // namespace

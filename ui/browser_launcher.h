@@ -25,6 +25,7 @@ namespace kavento::ui {
 inline constexpr std::string_view kBusPageUrl =
     "http://www.kavento-guide.example/traffic/bus/index.asp";
 
+// The message of a failure, as written (the program's language may say it otherwise).
 inline constexpr std::u16string_view kBrowserFailureMessage =
     u"Fatal error while communicating to browser";
 

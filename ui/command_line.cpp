@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include "data/walk_reach.h"
@@ -11,18 +12,19 @@ namespace kavento::ui {
 std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString& error) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Kavento: the bus network assistant of one city, or of any city whose "
-                       "GTFS feed is given."));
+        QCoreApplication::translate("bus", "Kavento: the bus network assistant of one city, or of "
+                                           "any city whose GTFS feed is given."));
     const QCommandLineOption network(
         QStringLiteral("network"),
-        QStringLiteral("Load the GTFS feed at PATH (a .zip file or a folder) instead of the "
-                       "built-in network."),
+        QCoreApplication::translate("bus", "Load the GTFS feed at PATH (a .zip file or a folder) "
+                                           "instead of the built-in network."),
         QStringLiteral("PATH"));
     parser.addOption(network);
     const QCommandLineOption walk(
         QStringLiteral("walk"),
-        QStringLiteral("Let the transfer search change lines between stops at most METRES apart "
-                       "(0 to %1; 200 with --network, else 0).")
+        QCoreApplication::translate("bus",
+                                    "Let the transfer search change lines between stops at "
+                                    "most METRES apart (0 to %1; 200 with --network, else 0).")
             .arg(static_cast<int>(data::kMaxWalkMetres)),
         QStringLiteral("METRES"));
     parser.addOption(walk);
@@ -31,14 +33,14 @@ std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString&
         return std::nullopt;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        error =
-            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+        error = QCoreApplication::translate("bus", "unexpected argument '%1'")
+                    .arg(parser.positionalArguments().first());
         return std::nullopt;
     }
     BusOptions options;
     if (parser.isSet(network)) {
         if (parser.value(network).isEmpty()) {
-            error = QStringLiteral("'--network' needs the path of a feed");
+            error = QCoreApplication::translate("bus", "'--network' needs the path of a feed");
             return std::nullopt;
         }
         options.networkPath = parser.value(network);
@@ -49,9 +51,9 @@ std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString&
         const QString text = parser.value(walk);
         const double metres = text.toDouble();
         if (!decimal.match(text).hasMatch() || metres > data::kMaxWalkMetres) {
-            error = QStringLiteral("'--walk' takes a distance in metres from 0 to %1, not '%2'")
-                        .arg(static_cast<int>(data::kMaxWalkMetres))
-                        .arg(text);
+            error = QCoreApplication::translate(
+                        "bus", "'--walk' takes a distance in metres from 0 to %1, not '%2'")
+                        .arg(QString::number(static_cast<int>(data::kMaxWalkMetres)), text);
             return std::nullopt;
         }
         options.walkMetres = metres;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -15,14 +16,17 @@
 #include "citymap/city_map.h"
 #include "citymap/network_geography.h"
 #include "data/network_cache.h"
+#include "ui/program_language.h"
 
 namespace kavento::ui {
 
 namespace {
 
-// The cache kind of a feed's map; the number goes up whenever the drawing changes, so that maps
-// drawn by an older program are drawn again.
-constexpr std::string_view kMapKind = "map-1";
+// The cache kind of a feed's map: the number goes up whenever the drawing changes, so that maps
+// drawn by an older program are drawn again; the language of its legend is part of it.
+std::string mapKind() {
+    return "map-2-" + programLanguage().name().toStdString();
+}
 
 // What the worker tells the progress window.
 struct Progress {
@@ -36,7 +40,7 @@ struct Progress {
 };
 
 std::optional<QImage> cachedMap(const std::string& path, std::string_view key) {
-    const auto bytes = data::readCacheFile(path, kMapKind, key);
+    const auto bytes = data::readCacheFile(path, mapKind(), key);
     if (!bytes) {
         return std::nullopt;
     }
@@ -54,7 +58,7 @@ std::optional<QImage> cachedMap(const std::string& path, std::string_view key) {
 QImage feedMap(const data::Network& network, const data::FeedLoad& load, const QString& title) {
     const std::string path = load.cacheFolder.empty()
                                  ? std::string()
-                                 : data::cacheFilePath(load.cacheFolder, load.key, kMapKind);
+                                 : data::cacheFilePath(load.cacheFolder, load.key, mapKind());
     if (!path.empty()) {
         if (auto image = cachedMap(path, load.key)) {
             return *image;
@@ -68,7 +72,7 @@ QImage feedMap(const data::Network& network, const data::FeedLoad& load, const Q
         QImageWriter writer(&buffer, "jpg");
         writer.setQuality(90);
         if (writer.write(map)) {
-            (void)data::writeCacheFile(path, kMapKind, load.key,
+            (void)data::writeCacheFile(path, mapKind(), load.key,
                                        std::string_view(bytes.constData(), bytes.size()));
         }
     }
@@ -112,8 +116,8 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
     });
 
     {
-        QProgressDialog dialog(QStringLiteral("正在载入公交网络……"), QStringLiteral("取消"), 0,
-                               1000);
+        QProgressDialog dialog(QCoreApplication::translate("FeedLoading", "正在载入公交网络……"),
+                               QCoreApplication::translate("FeedLoading", "取消"), 0, 1000);
         dialog.setWindowTitle(QStringLiteral("Kavento"));
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setAutoClose(false);
@@ -133,11 +137,12 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
             }
             const std::lock_guard<std::mutex> lock(progress->mutex);
             if (progress->drawing && dialog.maximum() != 0) {
-                dialog.setLabelText(QStringLiteral("正在绘制地图……"));
+                dialog.setLabelText(QCoreApplication::translate("FeedLoading", "正在绘制地图……"));
                 dialog.setRange(0, 0);
                 dialog.setCancelButton(nullptr);
             } else if (!progress->drawing && !progress->file.isEmpty()) {
-                dialog.setLabelText(QStringLiteral("正在读取 %1 ……").arg(progress->file));
+                dialog.setLabelText(QCoreApplication::translate("FeedLoading", "正在读取 %1 ……")
+                                        .arg(progress->file));
                 if (progress->total > 0) {
                     dialog.setValue(static_cast<int>(
                         1000 * std::min(progress->done, progress->total) / progress->total));

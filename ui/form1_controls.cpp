@@ -22,6 +22,7 @@
 #include "platform/forms/text_box.h"
 #include "ui/head_title_binding.h"
 #include "ui/pictures.h"
+#include "ui/translate.h"
 
 namespace kavento::ui {
 
@@ -57,44 +58,51 @@ com::ComPtr<com::IPicture> listPicture(QImage image) {
 // Each control is named by the label or title it stands by; the two buttons "查讯" by their
 // panel's title as well, so that they can be told apart.
 void nameForAssistiveTechnology(Form1Controls& c) {
-    c.Picture1->setAccessibleName(u"快速定位");
-    c.Label1->setAccessibleName(u"定位班线");
-    c.txtLine->setAccessibleName(u"定位班线");
-    c.cmdLine->setAccessibleName(u"定位");
-    c.Picture2->setAccessibleName(u"站点速查");
-    c.cmbStation->setAccessibleName(u"站点（站点速查）");
-    c.cmdStation->setAccessibleName(u"查讯（站点速查）");
-    c.Picture3->setAccessibleName(u"智能换乘");
-    c.cmbStart->setAccessibleName(u"起点");
-    c.cmbStop->setAccessibleName(u"终点");
-    c.cmdPass->setAccessibleName(u"查讯（智能换乘）");
+    c.Picture1->setAccessibleName(translate("Form1", "快速定位"));
+    c.Label1->setAccessibleName(translate("Form1", "定位班线"));
+    c.txtLine->setAccessibleName(translate("Form1", "定位班线"));
+    c.cmdLine->setAccessibleName(translate("Form1", "定位"));
+    c.Picture2->setAccessibleName(translate("Form1", "站点速查"));
+    c.cmbStation->setAccessibleName(translate("Form1", "站点（站点速查）"));
+    c.cmdStation->setAccessibleName(translate("Form1", "查讯（站点速查）"));
+    c.Picture3->setAccessibleName(translate("Form1", "智能换乘"));
+    c.cmbStart->setAccessibleName(translate("Form1", "起点"));
+    c.cmbStop->setAccessibleName(translate("Form1", "终点"));
+    c.cmdPass->setAccessibleName(translate("Form1", "查讯（智能换乘）"));
     c.labfindbus->setLink(true);
-    c.labfindbus->setAccessibleName(u"到广州指南网查找");
-    c.View1->setAccessibleName(u"线路（公交车）");
-    c.PicMap->setAccessibleName(u"地图");
-    c.Image1->setAccessibleName(u"地图");
-    c.HScroll1->setAccessibleName(u"地图横向位置");
-    c.VScroll1->setAccessibleName(u"地图纵向位置");
-    c.Image2->setAccessibleName(u"公交车图片");
-    c.StatusBar1->setAccessibleName(u"状态栏");
-    c.HeadTitle1->setAccessibleName(u"查询面板");
+    c.labfindbus->setAccessibleName(translate("Form1", "到广州指南网查找"));
+    c.View1->setAccessibleName(translate("Form1", "线路（公交车）"));
+    c.PicMap->setAccessibleName(translate("Form1", "地图"));
+    c.Image1->setAccessibleName(translate("Form1", "地图"));
+    c.HScroll1->setAccessibleName(translate("Form1", "地图横向位置"));
+    c.VScroll1->setAccessibleName(translate("Form1", "地图纵向位置"));
+    c.Image2->setAccessibleName(translate("Form1", "公交车图片"));
+    c.StatusBar1->setAccessibleName(translate("Form1", "状态栏"));
+    c.HeadTitle1->setAccessibleName(translate("Form1", "查询面板"));
 }
 
 void buildMenus(Form& form, Form1Controls& c) {
     // No access keys are marked; every item has a Ctrl shortcut.
-    Menu& file = form.addMenu(u"filemu", u"文件（F）");
-    c.citychenge = &file.addItem(u"citychenge", u"改变成市", QKeySequence(Qt::CTRL | Qt::Key_T));
-    c.timemu = &file.addItem(u"timemu", u"列车时刻表", QKeySequence(Qt::CTRL | Qt::Key_L));
-    c.newdatemu = &file.addItem(u"newdatemu", u"数据编辑器", QKeySequence(Qt::CTRL | Qt::Key_N));
-    c.escapemu = &file.addItem(u"escapemu", u"退出", QKeySequence(Qt::CTRL | Qt::Key_E));
-    Menu& help = form.addMenu(u"helpmu", u"帮助（H）");
-    c.aboutmu = &help.addItem(u"aboutmu", u"关于", QKeySequence(Qt::CTRL | Qt::Key_A));
-    c.lhelpmu = &help.addItem(u"lhelpmu", u"帮助", QKeySequence(Qt::CTRL | Qt::Key_H));
+    Menu& file = form.addMenu(u"filemu", translate("Form1", "文件（F）"));
+    c.citychenge = &file.addItem(u"citychenge", translate("Form1", "改变成市"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_T));
+    c.timemu = &file.addItem(u"timemu", translate("Form1", "列车时刻表"),
+                             QKeySequence(Qt::CTRL | Qt::Key_L));
+    c.newdatemu = &file.addItem(u"newdatemu", translate("Form1", "数据编辑器"),
+                                QKeySequence(Qt::CTRL | Qt::Key_N));
+    c.escapemu =
+        &file.addItem(u"escapemu", translate("Form1", "退出"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    Menu& help = form.addMenu(u"helpmu", translate("Form1", "帮助（H）"));
+    c.aboutmu =
+        &help.addItem(u"aboutmu", translate("Form1", "关于"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    c.lhelpmu =
+        &help.addItem(u"lhelpmu", translate("Form1", "帮助"), QKeySequence(Qt::CTRL | Qt::Key_H));
 }
 
 } // namespace
 
-bool buildForm1(Form& form, Form1Controls& c, std::string& error, const QImage& map) {
+bool buildForm1(Form& form, Form1Controls& c, const query::Texts& texts, std::string& error,
+                const QImage& map) {
     form.setCaption(u"Kavento");
     form.window()->setWindowIcon(windowIcon());
     buildMenus(form, c);
@@ -108,13 +116,13 @@ bool buildForm1(Form& form, Form1Controls& c, std::string& error, const QImage& 
     c.DDEText->setText(u" ");
     c.DDEText->setVisible(false);
     c.cmdPass = &place(form.add<CommandButton>(u"cmdPass", c.Picture3), 480, 1680, 975, 375, 13);
-    c.cmdPass->setCaption(u"查讯");
+    c.cmdPass->setCaption(translate("Form1", "查讯"));
     c.cmbStart = &place(form.add<ComboBox>(u"cmbStart", c.Picture3), 120, 480, 1575, 300, 12);
-    c.cmbStart->setText(u"起点");
+    c.cmbStart->setText(texts.startBoxInitialText());
     c.cmbStop = &place(form.add<ComboBox>(u"cmbStop", c.Picture3), 120, 1200, 1575, 300, 11);
-    c.cmbStop->setText(u"终点");
+    c.cmbStop->setText(texts.stopBoxInitialText());
     c.labfindbus = &place(form.add<Label>(u"labfindbus", c.Picture3), 120, 2160, 1455, 255, 20);
-    c.labfindbus->setCaption(u"到广州指南网查找");
+    c.labfindbus->setCaption(translate("Form1", "到广州指南网查找"));
     c.labfindbus->setForeColor(kBlue);
     FontSpec linkFont;
     linkFont.name = u"宋体";
@@ -130,10 +138,10 @@ bool buildForm1(Form& form, Form1Controls& c, std::string& error, const QImage& 
     c.Picture1 = &place(form.add<PictureBox>(u"Picture1"), 6720, 1680, 1815, 2055, 6);
     c.Picture1->setTag(u"Love0");
     c.cmdLine = &place(form.add<CommandButton>(u"cmdLine", c.Picture1), 480, 1200, 855, 375, 8);
-    c.cmdLine->setCaption(u"定位");
+    c.cmdLine->setCaption(translate("Form1", "定位"));
     c.txtLine = &place(form.add<TextBox>(u"txtLine", c.Picture1), 360, 480, 975, 270, 7);
     c.Label1 = &place(form.add<Label>(u"Label1", c.Picture1), 240, 120, 1455, 375, 9);
-    c.Label1->setCaption(u"定位班线：");
+    c.Label1->setCaption(translate("Form1", "定位班线："));
     c.Label1->setForeColor(kRed);
 
     // The stop lookup panel.
@@ -142,12 +150,12 @@ bool buildForm1(Form& form, Form1Controls& c, std::string& error, const QImage& 
     c.cmbStation = &place(form.add<ComboBox>(u"cmbStation", c.Picture2), 120, 360, 1335, 300, 5);
     c.cmdStation =
         &place(form.add<CommandButton>(u"cmdStation", c.Picture2), 360, 960, 975, 375, 4);
-    c.cmdStation->setCaption(u"查讯");
+    c.cmdStation->setCaption(translate("Form1", "查讯"));
 
     // The tabbed area: the result list and the working lists on "公交车", the map on "地图".
     c.SSTab1 = &place(form.add<TabbedContainer>(u"SSTab1"), 1680, 0, 7725, 5580, 1);
-    c.SSTab1->addTab(u"公交车");
-    c.SSTab1->addTab(u"地图");
+    c.SSTab1->addTab(translate("Form1", "公交车"));
+    c.SSTab1->addTab(translate("Form1", "地图"));
     c.SSTab1->setCurrentTab(kBusTab);
     c.View1 = &place(form.add<ListView>(u"View1", c.SSTab1), 240, 480, 6855, 4575, 14);
     c.lisfind2 = &place(form.add<ListBox>(u"lisfind2", c.SSTab1), 1920, 720, 975, 780, 15);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "query/texts.h"
+
 namespace kavento::forms {
 class CommandButton;
 class ComboBox;
@@ -71,7 +73,8 @@ inline constexpr int kMapTab = 1;
 // of the design. The tab header is made from its class identifier through the registry; when
 // that fails, nothing else is made after it, `error` tells why and the result is false.
 // `map`, when not null, is the city map shown instead of the built-in one.
-bool buildForm1(forms::Form& form, Form1Controls& controls, std::string& error,
-                const QImage& map = QImage());
+// The boxes' initial texts are those of `texts`, the other texts those of the program's language.
+bool buildForm1(forms::Form& form, Form1Controls& controls, const query::Texts& texts,
+                std::string& error, const QImage& map = QImage());
 
 } // namespace kavento::ui

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
@@ -26,6 +27,8 @@
 #include "ui/head_title_binding.h"
 #include "ui/initial_text.h"
 #include "ui/menu_shortcuts.h"
+#include "ui/program_language.h"
+#include "ui/translate.h"
 
 namespace kavento::ui {
 
@@ -48,7 +51,9 @@ forms::ListRow listRowOf(const query::ResultRow& row) {
 } // namespace
 
 MainWindow::MainWindow()
-    : form_(u"Form1") {
+    : texts_(programLanguage())
+    , state_(texts_)
+    , form_(u"Form1") {
     state_.setObserver(this);
 }
 
@@ -63,7 +68,7 @@ std::unique_ptr<MainWindow> MainWindow::create(std::string& error,
     std::unique_ptr<MainWindow> window(new MainWindow);
     window->walkMetres_ = walkMetres.value_or(network ? data::kImportedWalkMetres : 0);
     window->table_ = std::move(network);
-    if (!buildForm1(window->form_, window->c_, error, map))
+    if (!buildForm1(window->form_, window->c_, window->texts_, error, map))
         return nullptr;
     window->frame_ = new FixedFrame(window->form_.window());
     new MenuShortcutsFirst(window->form_.window());
@@ -121,8 +126,8 @@ void MainWindow::bindEvents() {
     bindStopBox(c_.cmbStart, StopBox::cmbStart, &MainWindow::cmbStart_Change);
     bindStopBox(c_.cmbStop, StopBox::cmbStop, &MainWindow::cmbStop_Change);
     bindStopBox(c_.cmbStation, StopBox::cmbStation, &MainWindow::cmbStation_Change);
-    for (const auto& [box, initial] : {std::pair{c_.cmbStart, query::kStartBoxInitialText},
-                                       std::pair{c_.cmbStop, query::kStopBoxInitialText}})
+    for (const auto& [box, initial] : {std::pair{c_.cmbStart, texts_.startBoxInitialText()},
+                                       std::pair{c_.cmbStop, texts_.stopBoxInitialText()}})
         new InitialTextSelection(box->comboBox(), forms::toQString(initial));
     // Nothing dropped on the stop box reaches it.
     c_.cmbStation->widget()->setAcceptDrops(false);
@@ -180,16 +185,18 @@ void MainWindow::takeUserTexts() {
 
 void MainWindow::Form_Load() {
     // The control owns title 0; two appends make titles 1 and 2, then title 0 is renamed.
-    com::HRESULT hr = AddTitle(*c_.HeadTitle1, u"站点速查");
+    com::HRESULT hr = AddTitle(*c_.HeadTitle1, translate("Form1", "站点速查"));
     if (com::SUCCEEDED(hr))
-        hr = AddTitle(*c_.HeadTitle1, u"智能换乘");
+        hr = AddTitle(*c_.HeadTitle1, translate("Form1", "智能换乘"));
     if (com::FAILED(hr)) {
-        loadError_ =
-            "The tab header HeadTitle1 could not take its titles: " + com::takeErrorText(hr);
+        loadError_ = QCoreApplication::translate(
+                         "bus", "The tab header HeadTitle1 could not take its titles: %1")
+                         .arg(QString::fromStdString(com::takeErrorText(hr)))
+                         .toStdString();
         return;
     }
     // SetTitle ignores every error of its own.
-    SetTitle(*c_.HeadTitle1, u"快速定位", 0);
+    SetTitle(*c_.HeadTitle1, translate("Form1", "快速定位"), 0);
 
     if (!table_) {
         auto builtin = std::make_shared<data::Network>();
@@ -201,7 +208,7 @@ void MainWindow::Form_Load() {
         }
         table_ = std::move(builtin);
     }
-    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walkMetres_);
+    engine_ = std::make_unique<query::QueryEngine>(*table_, state_, walkMetres_, texts_);
 
     addDate();
 }
@@ -338,8 +345,8 @@ void MainWindow::view1ColumnsReset() {
     view.clearColumns();
     view.setIcons(c_.ImageList1);
     view.setSmallIcons(c_.ImageList1);
-    view.addColumn(query::kView1LineColumn, query::kView1LineColumnWidth);
-    view.addColumn(query::kView1StopsColumn, query::kView1StopsColumnWidth);
+    view.addColumn(translate("Form1", "线路"), query::kView1LineColumnWidth);
+    view.addColumn(translate("Form1", "途经站点"), query::kView1StopsColumnWidth);
 }
 
 void MainWindow::view1RowsReset() {

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include "data/network.h"
+#include "language/translated_texts.h"
 #include "platform/forms/form.h"
 #include "platform/forms/list_view.h"
 #include "query/form_state.h"
@@ -53,6 +54,8 @@ public:
     // The map picture the window shows.
     QImage mapPicture() const;
     const query::FormState& formState() const { return state_; }
+    // The texts of the queries, in the language the window was made in.
+    const query::Texts& texts() const { return texts_; }
 
     // Shows the window centred on the screen; Form_Resize lays it out.
     void show();
@@ -122,6 +125,8 @@ private:
     void messageShown(std::u16string_view text, std::u16string_view caption) override;
 
     std::shared_ptr<const data::Network> table_;
+    // The queries' texts in the program's language; before the state, which starts with them.
+    const language::TranslatedTexts texts_;
     double walkMetres_ = 0;
     query::FormState state_;
     // Made once the route table is loaded, in Form_Load.

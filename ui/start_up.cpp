@@ -36,26 +36,32 @@ std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> 
         window->show();
         return window;
     }
-    std::string text;
+    const QString progId = QString::fromLatin1(kHeadTitleProgId.data(),
+                                               static_cast<qsizetype>(kHeadTitleProgId.size()));
+    const QString command = QString::fromStdString(registrationCommand());
+    QString text;
     std::string problem;
     if (registry::regCheckStore(&problem) != registry::ERROR_SUCCESS) {
         // Registering again cannot help while the registry itself cannot be read.
-        text = "Kavento cannot start: its registry cannot be read, so the control " +
-               std::string(kHeadTitleProgId) + " of its tab header cannot be found.\n\n" + problem +
-               ".\n\nRepair the file, or move it aside (its entries go with it) and " +
-               "register the control library again with this command:\n\n    " +
-               registrationCommand();
+        text = QCoreApplication::translate(
+                   "bus", "Kavento cannot start: its registry cannot be read, so the control %1 of "
+                          "its tab header cannot be found.\n\n%2.\n\nRepair the file, or move it "
+                          "aside (its entries go with it) and register the control library again "
+                          "with this command:\n\n    %3")
+                   .arg(progId, QString::fromStdString(problem), command);
     } else {
-        text =
-            "Kavento cannot start: its tab header, the control " + std::string(kHeadTitleProgId) +
-            " of the library " + std::string(kHeadTitleLibraryFile) +
-            ", is not registered or cannot be loaded.\n\n" + error +
-            "\n\nRegister the control library with this command, then start Kavento "
-            "again:\n\n    " +
-            registrationCommand() + "\n\n(scripts/run registers it before it starts the program.)";
+        text = QCoreApplication::translate(
+                   "bus", "Kavento cannot start: its tab header, the control %1 of the library %2, "
+                          "is not registered or cannot be loaded.\n\n%3\n\nRegister the control "
+                          "library with this command, then start Kavento again:\n\n    %4\n\n"
+                          "(scripts/run registers it before it starts the program.)")
+                   .arg(progId,
+                        QString::fromLatin1(kHeadTitleLibraryFile.data(),
+                                            static_cast<qsizetype>(kHeadTitleLibraryFile.size())),
+                        QString::fromStdString(error), command);
     }
-    std::fprintf(stderr, "bus: %s\n", text.c_str());
-    forms::messageBox(QString::fromStdString(text).toStdU16String(), query::kMessageCaption);
+    std::fprintf(stderr, "bus: %s\n", qPrintable(text));
+    forms::messageBox(text.toStdU16String(), query::kMessageCaption);
     return nullptr;
 }
 
@@ -76,7 +82,8 @@ int runBus(const QStringList& arguments) {
         }
         if (!feed.network) {
             std::fprintf(stderr, "bus: %s: %s\n", qPrintable(path), qPrintable(feed.error));
-            forms::messageBox((QStringLiteral("无法载入公交网络 %1\n\n%2").arg(path, feed.error))
+            forms::messageBox(QCoreApplication::translate("bus", "无法载入公交网络 %1\n\n%2")
+                                  .arg(path, feed.error)
                                   .toStdU16String(),
                               query::kMessageCaption);
             return 1;

@@ -4,11 +4,12 @@
 KAVENTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 KAVENTO_BUILD="${KAVENTO_BUILD:-$KAVENTO_ROOT/build}"
 
-# What building the program needs.
-KAVENTO_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev fonts-noto-cjk
-                        libzip-dev)
-# What running it on a desktop needs on top (the URL bridge hands addresses to xdg-open).
-KAVENTO_RUN_PACKAGES=(xdg-utils)
+# What building the program needs (lrelease of qt6-l10n-tools builds the translations).
+KAVENTO_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-l10n-tools libgl-dev libxcb1-dev
+                        fonts-noto-cjk libzip-dev)
+# What running it on a desktop needs on top (the URL bridge hands addresses to xdg-open; Qt's own
+# buttons and dialogs speak the program's language through Qt's translations).
+KAVENTO_RUN_PACKAGES=(xdg-utils qt6-translations-l10n)
 # What the tests and benchmarks need on top.
 KAVENTO_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format python3 xvfb xauth)
 # What fuzzing needs on top of building (scripts/fuzz): clang and its libFuzzer runtime.

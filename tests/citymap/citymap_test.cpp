@@ -3,9 +3,13 @@
 
 #include "citymap/city_map.h"
 #include "citymap/network_geography.h"
+#include "data/feed_loader.h"
 #include "data/network.h"
+#include "language/language.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,77 @@ TEST(FeedMapTest, ANetworkWithoutAnyPlaceStillGivesAMap) {
     const QImage map = drawCityMap(geographyOf(network, u"T"_qs), &figures);
     EXPECT_EQ(map.size(), QSize(kMapWidth, kMapHeight));
     EXPECT_EQ(figures.stops, 0);
+}
+
+// The stops whose symbols a panel (title, legend, scale) of the map covers, by name of place.
+std::vector<std::string> stopsUnderPanels(const MapFigures& figures) {
+    std::vector<std::string> hidden;
+    for (const QRectF& panel : figures.panels) {
+        for (const QPointF& at : figures.stopPlaces) {
+            // The largest symbol reaches 5 pixels from its stop.
+            if (panel.adjusted(-5, -5, 5, 5).contains(at)) {
+                hidden.push_back(QStringLiteral("%1,%2").arg(at.x()).arg(at.y()).toStdString());
+            }
+        }
+    }
+    return hidden;
+}
+
+// The figures of the built-in map as the picture maker draws it from the network table (empty
+// when the table cannot be read); drawn once for all tests.
+const MapFigures& builtinMapFigures() {
+    static const MapFigures figures = [] {
+        MapFigures drawn;
+        QString error;
+        const std::optional<NetworkGeography> builtin =
+            loadNetworkGeography(QStringLiteral(KAVENTO_NETWORK_TABLE), &error);
+        EXPECT_TRUE(builtin) << error.toStdString();
+        if (builtin) {
+            drawCityMap(*builtin, &drawn);
+        }
+        return drawn;
+    }();
+    return figures;
+}
+
+TEST(MapLayoutTest, NoPanelHidesAStopOfTheBuiltInOrAFeedsMap) {
+    MapFigures figures = builtinMapFigures();
+    EXPECT_EQ(figures.panels.size(), 3);
+    EXPECT_GT(figures.stopPlaces.size(), 1000);
+    EXPECT_EQ(stopsUnderPanels(figures), std::vector<std::string>{});
+
+    // The invented town's feed had stops under its legend and its scale.
+    data::FeedLoad feed = data::loadFeed(KAVENTO_EXAMPLE_FEED, "");
+    ASSERT_TRUE(feed.network);
+    drawCityMap(geographyOf(*feed.network, u"Marlow Bay"_qs), &figures);
+    EXPECT_EQ(figures.stopPlaces.size(), 48);
+    EXPECT_EQ(stopsUnderPanels(figures), std::vector<std::string>{});
+}
+
+TEST(MapLegendTest, TheLegendListsWhatTheMapDraws) {
+    MapFigures figures = builtinMapFigures();
+    EXPECT_EQ(figures.legend,
+              (QStringList{u"公交干道（8条线路以上）"_qs, u"主要公交道路"_qs, u"其他公交道路"_qs,
+                           u"公交站点"_qs, u"换乘站（12条线路以上）"_qs, u"线路起讫站"_qs,
+                           u"珠江及河涌"_qs, u"公园绿地"_qs}));
+
+    // Two lines, no river, no park: minor roads, stops and termini only.
+    drawCityMap(geographyOf(smallNetwork(false), u"T"_qs), &figures);
+    EXPECT_EQ(figures.legend, (QStringList{u"其他公交道路"_qs, u"公交站点"_qs, u"线路起讫站"_qs}));
+}
+
+TEST(MapLegendTest, AFeedsMapSpeaksTheProgramsLanguage) {
+    const language::Language english = language::Language::named(QStringLiteral("en"));
+    ASSERT_NE(english.translator(), nullptr);
+    QCoreApplication::installTranslator(english.translator());
+    MapFigures figures;
+    const QImage englishMap = drawCityMap(geographyOf(smallNetwork(false), u"T"_qs), &figures);
+    QCoreApplication::removeTranslator(english.translator());
+    EXPECT_EQ(figures.legend, (QStringList{u"Other bus road"_qs, u"Bus stop"_qs,
+                                           u"First or last stop of a line"_qs}));
+    const QImage chineseMap = drawCityMap(geographyOf(smallNetwork(false), u"T"_qs), &figures);
+    EXPECT_EQ(figures.legend.front(), u"其他公交道路"_qs);
+    EXPECT_GT(largestDifference(englishMap, chineseMap), 100);
 }
 
 } // namespace

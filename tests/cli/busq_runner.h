@@ -30,8 +30,25 @@ struct BusqResult {
     }
 };
 
-// Runs the busq program with `args` and `input` on its standard input, as a shell would.
-inline BusqResult runBusq(const std::vector<std::string>& args, const std::string& input = {}) {
+// The environment of this process without its locale (LANG, LANGUAGE, LC_*), with `locale`
+// ("LANG=en_US.UTF-8", ...) in its place.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& locale) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (!entry.starts_with("LANG=") && !entry.starts_with("LANGUAGE=") &&
+            !entry.starts_with("LC_")) {
+            out.push_back(entry);
+        }
+    }
+    out.insert(out.end(), locale.begin(), locale.end());
+    return out;
+}
+
+// Runs the busq program with `args` and `input` on its standard input, as a shell would, in the
+// locale `locale` (by default the C locale, whatever the caller's).
+inline BusqResult runBusq(const std::vector<std::string>& args, const std::string& input = {},
+                          const std::vector<std::string>& locale = {"LANG=C.UTF-8"}) {
     char inPath[] = "/tmp/busq-in-XXXXXX";
     char outPath[] = "/tmp/busq-out-XXXXXX";
     char errPath[] = "/tmp/busq-err-XXXXXX";
@@ -59,7 +76,13 @@ inline BusqResult runBusq(const std::vector<std::string>& args, const std::strin
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    std::vector<std::string> environment = environmentWith(locale);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(opened.network->lineCount(), 6);
         QCOMPARE(opened.map.size(), QSize(1500, 1034));
         QCOMPARE(cachedFiles(".network"), 1);
-        QCOMPARE(cachedFiles(".map-1"), 1);
+        QCOMPARE(cachedFiles(".map-2-zh_CN"), 1);
 
         std::string error;
         std::unique_ptr<MainWindow> w = MainWindow::create(error, opened.network, opened.map);
@@ -102,7 +102,7 @@ private slots:
         const OpenedFeed again = openFeed(QString::fromStdString(feed.string()));
         QVERIFY(again.network);
         QCOMPARE(again.map.size(), opened.map.size());
-        QCOMPARE(cachedFiles(".map-1"), 1);
+        QCOMPARE(cachedFiles(".map-2-zh_CN"), 1);
     }
 
     void theBuiltinNetworkWalksWhenGivenAWalk() {

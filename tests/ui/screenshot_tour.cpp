@@ -9,6 +9,12 @@
 //
 // With "--network FEED START DEST" it loads that feed instead, searches from START to DEST and
 // saves feed_transfer.png and feed_map.png.
+//
+// The window speaks the language of the locale, as the program does; in a translation the
+// pictures' names begin with the language's ("en_line.png"), and the tour adds one of a message
+// box (message.png):
+//
+//   LANG=en_US.UTF-8 xvfb-run ... build/bin/kavento_screenshot_tour docs/screenshots
 
 #include <cstdio>
 #include <string_view>
@@ -18,6 +24,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -35,7 +43,9 @@
 #include "ui/cjk_fonts.h"
 #include "ui/feed_opening.h"
 #include "ui/main_window.h"
+#include "ui/program_language.h"
 #include "ui/start_up.h"
+#include "ui/translate.h"
 
 using namespace kavento;
 
@@ -71,9 +81,20 @@ bool saveWindow(QWidget* top, const QDir& dir, const char* name) {
     return true;
 }
 
+// The pictures of a translation carry the language's name.
+QByteArray pictureName(const char* name) {
+    const language::Language& language = ui::programLanguage();
+    return language.isSource() ? QByteArray(name)
+                               : (language.name() + QLatin1Char('_')).toUtf8() + name;
+}
+
 bool save(ui::MainWindow& w, const QDir& dir, const char* name) {
     settle();
-    return saveWindow(w.form().window(), dir, name);
+    return saveWindow(w.form().window(), dir, pictureName(name).constData());
+}
+
+QString title(const char* source) {
+    return QString::fromStdU16String(ui::translate("Form1", source));
 }
 
 // A top-level window other than the main one, found by its caption.
@@ -81,7 +102,7 @@ bool saveTopWindow(const QString& caption, const QDir& dir, const char* name) {
     settle();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->windowTitle() == caption)
-            return saveWindow(top, dir, name);
+            return saveWindow(top, dir, pictureName(name).constData());
     }
     std::fprintf(stderr, "no window \"%s\" to take a picture of\n", qPrintable(caption));
     return false;
@@ -101,7 +122,7 @@ int feedTour(const QDir& dir, const QString& path, const QString& start, const Q
     ui::MainWindow& w = *window;
     const ui::Form1Controls& c = w.controls();
     bool ok = true;
-    openTitle(w, QStringLiteral("智能换乘"));
+    openTitle(w, title("智能换乘"));
     c.cmbStart->setText(start.toStdU16String());
     c.cmbStop->setText(dest.toStdU16String());
     c.cmdPass->click();
@@ -125,6 +146,7 @@ int main(int argc, char** argv) {
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     ui::installCjkFonts();
+    ui::setProgramLanguage(language::Language::forLocale(QLocale::system()));
     if (feed)
         return feedTour(dir, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
                         QString::fromLocal8Bit(argv[5]));
@@ -134,19 +156,23 @@ int main(int argc, char** argv) {
     ui::MainWindow& w = *window;
     const ui::Form1Controls& c = w.controls();
     bool ok = true;
+    // The frame the window manager adds lays the window out again, which opens the transfer
+    // panel; the panels are opened after that.
+    settle();
+    settle();
 
-    openTitle(w, QStringLiteral("快速定位"));
+    openTitle(w, title("快速定位"));
     c.txtLine->setText(u"84");
     c.cmdLine->click();
     ok &= save(w, dir, "line.png");
 
-    openTitle(w, QStringLiteral("站点速查"));
+    openTitle(w, title("站点速查"));
     c.cmbStation->comboBox()->lineEdit()->setFocus();
     c.cmbStation->setText(u"天河南");
     c.cmdStation->click();
     ok &= save(w, dir, "stop.png");
 
-    openTitle(w, QStringLiteral("智能换乘"));
+    openTitle(w, title("智能换乘"));
     c.cmbStart->setText(u"南方大厦");
     c.cmbStop->setText(u"天河城");
     c.cmdPass->click();
@@ -159,6 +185,24 @@ int main(int argc, char** argv) {
 
     // The about box over the main window.
     c.aboutmu->trigger();
-    ok &= saveTopWindow(QStringLiteral("关于Travento"), dir, "about.png");
+    ok &= saveTopWindow(QString::fromStdU16String(ui::translate("frmabout", "关于Travento")), dir,
+                        "about.png");
+
+    if (!ui::programLanguage().isSource()) {
+        // A message box as the window shows it, held open for its picture.
+        c.SSTab1->setCurrentTab(ui::kBusTab);
+        openTitle(w, title("快速定位"));
+        c.txtLine->setText(u"999");
+        forms::ScopedMessageBoxHook hook([&](std::u16string_view text,
+                                             std::u16string_view caption) {
+            QMessageBox box(QMessageBox::NoIcon, QString::fromStdU16String(std::u16string(caption)),
+                            QString::fromStdU16String(std::u16string(text)), QMessageBox::Ok,
+                            w.form().window());
+            box.setTextFormat(Qt::PlainText);
+            box.show();
+            ok &= saveTopWindow(box.windowTitle(), dir, "message.png");
+        });
+        c.cmdLine->click();
+    }
     return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@ int runLinkLabelTests(int argc, char** argv);
 int runMapViewerTests(int argc, char** argv);
 int runAboutBoxTests(int argc, char** argv);
 int runFeedWindowTests(int argc, char** argv);
+int runLanguageWindowTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
     status |= runMapViewerTests(argc, argv);
     status |= runAboutBoxTests(argc, argv);
     status |= runFeedWindowTests(argc, argv);
+    status |= runLanguageWindowTests(argc, argv);
     return status;
 }

@@ -1,0 +1,12 @@
+#include "ui/translate.h"
+
+#include <QCoreApplication>
+
+namespace kavento::ui {
+
+std::u16string translate(const char* context, const char* source, const char* disambiguation,
+                         int n) {
+    return QCoreApplication::translate(context, source, disambiguation, n).toStdU16String();
+}
+
+} // namespace kavento::ui
