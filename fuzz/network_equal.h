@@ -1,7 +1,7 @@
 #pragma once
 
-// Whether two networks hold the same lines, stops, places and title (coordinates compared bit
-// for bit, so that unknown ones compare equal).
+// Whether two networks hold the same lines, stops, places, title, transfer links and walks
+// (coordinates and distances compared bit for bit, so that unknown ones compare equal).
 
 #include "data/network.h"
 
@@ -16,8 +16,20 @@ inline bool sameCoordinate(double a, double b) {
 inline bool sameNetwork(const data::Network& a, const data::Network& b) {
     if (a.linestops != b.linestops || a.linename != b.linename || a.stationlist != b.stationlist ||
         a.emptyEntries != b.emptyEntries || a.title != b.title ||
-        a.places.size() != b.places.size()) {
+        a.transferLinks != b.transferLinks || a.places.size() != b.places.size()) {
         return false;
+    }
+    const data::WalkReach& r = a.reach;
+    const data::WalkReach& s = b.reach;
+    if (!sameCoordinate(r.radius, s.radius) || r.stopPoint != s.stopPoint ||
+        r.reachStart != s.reachStart || r.reach.size() != s.reach.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < r.reach.size(); ++k) {
+        if (r.reach[k].point != s.reach[k].point || r.reach[k].linked != s.reach[k].linked ||
+            !sameCoordinate(r.reach[k].metres, s.reach[k].metres)) {
+            return false;
+        }
     }
     for (std::size_t line = 0; line < a.places.size(); ++line) {
         if (a.places[line].size() != b.places[line].size()) {

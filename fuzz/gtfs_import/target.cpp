@@ -1,7 +1,7 @@
 // The import of a transit feed. The input holds the feed's files one after another, each ended by
-// a NUL byte, in this order: stops.txt, routes.txt, trips.txt, stop_times.txt, agency.txt; the
-// files left out are missing from the feed. Whatever the import makes also goes through the
-// network cache's encoding and back.
+// a NUL byte, in this order: stops.txt, routes.txt, trips.txt, stop_times.txt, agency.txt,
+// transfers.txt; the files left out are missing from the feed. Whatever the import makes, walks
+// and transfer links included, also goes through the network cache's encoding and back.
 
 #include "data/feed_source.h"
 #include "data/gtfs_import.h"
@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kavento::data;
-    static constexpr const char* kFiles[] = {"stops.txt", "routes.txt", "trips.txt",
-                                             "stop_times.txt", "agency.txt"};
+    static constexpr const char* kFiles[] = {"stops.txt",      "routes.txt", "trips.txt",
+                                             "stop_times.txt", "agency.txt", "transfers.txt"};
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::map<std::string, std::string, std::less<>> files;
     for (const char* name : kFiles) {
