@@ -87,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool failAtEnd = (data[0] & 0x40) != 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+    // A buffer that holds the input whole (the reader's default megabyte, cleared for every
+    // input, would slow fuzzing thirtyfold).
     kavento::data::MemorySource whole(bytes);
-    const Reading reference = readAll(whole, std::size_t{1} << 20);
+    const Reading reference = readAll(whole, bytes.size() + 1);
 
     // The smallest buffer, so that records straddle refills and the buffer grows.
     PieceSource pieces(bytes, piece, failAtEnd);
