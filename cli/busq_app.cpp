@@ -61,15 +61,16 @@ A refused session command is reported on standard error and answered with "end" 
 session then exits with status 1 at the end of its input. A blank line gets an empty answer.
 
 Options:
-  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r:
+  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r and
+           \xHH for any other control character:
              row TEXT ICON SMALLICON SUBITEM   a row of the result list (icons 1 or 2)
              selected ROW NAME                 line lookup: the selected row (from 1), its name
              tooltip TEXT                      the result list's tooltip
              message TEXT                      a message box
              entry TEXT                        an entry of a stop box's list, empty ones too
              station INDEX NAME                the stop list
-           Without --tsv the answer is laid out for reading; control characters are shown as
-           \t, \n, \r or \xHH there. The answers for reading speak the language of the
+           Without --tsv the answer is laid out for reading, escaped the same way; so are the
+           texts quoted in messages. The answers for reading speak the language of the
            locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the tsv answers are the same in
            every locale.
   --network PATH
@@ -113,9 +114,9 @@ std::string withRawArguments(const QString& text,
     return out;
 }
 
-enum class Escaping { tsv, human };
-
-void appendEscaped(std::string& out, std::u16string_view text, Escaping escaping) {
+// Every control character is escaped, in both formats and in messages, so that no text can
+// reach the terminal as a command or cut a line short.
+void appendEscaped(std::string& out, std::u16string_view text) {
     std::size_t plain = 0;
     const auto flush = [&](std::size_t upTo) { appendUtf8(out, text.substr(plain, upTo - plain)); };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -138,7 +139,7 @@ void appendEscaped(std::string& out, std::u16string_view text, Escaping escaping
             break;
         }
         const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-        if (escape == nullptr && !(escaping == Escaping::human && control)) {
+        if (escape == nullptr && !control) {
             continue;
         }
         flush(i);
@@ -155,11 +156,18 @@ void appendEscaped(std::string& out, std::u16string_view text, Escaping escaping
     flush(text.size());
 }
 
-// The text as the human format shows it, to measure it.
+// The text as it is printed, to measure it.
 std::u16string shownText(std::u16string_view text) {
     std::string bytes;
-    appendEscaped(bytes, text, Escaping::human);
+    appendEscaped(bytes, text);
     return utf16FromUtf8(bytes);
+}
+
+// A text of the user's as an error message quotes it, its control characters escaped.
+QString shownInQuotes(std::u16string_view text) {
+    std::string out;
+    appendEscaped(out, text);
+    return QString::fromStdString(out);
 }
 
 std::optional<StopBox> boxNamed(std::u16string_view word) {
@@ -189,10 +197,10 @@ public:
         if (tsv()) {
             for (const ResultRow& row : rows) {
                 out_.append("row\t");
-                appendEscaped(out_, row.text, Escaping::tsv);
+                appendEscaped(out_, row.text);
                 out_.append("\t" + std::to_string(row.icon) + "\t" + std::to_string(row.smallIcon) +
                             "\t");
-                appendEscaped(out_, row.subItem, Escaping::tsv);
+                appendEscaped(out_, row.subItem);
                 out_.push_back('\n');
             }
             return;
@@ -206,9 +214,9 @@ public:
             width = std::max(width, displayWidth(shownText(row.text)));
         }
         for (const ResultRow& row : rows) {
-            appendEscaped(out_, row.text, Escaping::human);
+            appendEscaped(out_, row.text);
             out_.append(width - displayWidth(shownText(row.text)) + 2, ' ');
-            appendEscaped(out_, row.subItem, Escaping::human);
+            appendEscaped(out_, row.subItem);
             out_.push_back('\n');
         }
     }
@@ -216,12 +224,12 @@ public:
     void selected(int row, std::u16string_view name) {
         if (tsv()) {
             out_.append("selected\t" + std::to_string(row) + "\t");
-            appendEscaped(out_, name, Escaping::tsv);
+            appendEscaped(out_, name);
         } else {
             //: The line lookup's answer: the row it selected, then the line's name.
             out_.append(utf8(language_.translate("busq", "selected")) + "  " + std::to_string(row) +
                         "  ");
-            appendEscaped(out_, name, Escaping::human);
+            appendEscaped(out_, name);
         }
         out_.push_back('\n');
     }
@@ -232,13 +240,13 @@ public:
         if (tsv()) {
             out_.append(kind);
             out_.push_back('\t');
-            appendEscaped(out_, text, Escaping::tsv);
+            appendEscaped(out_, text);
         } else {
             const std::u16string shown = language::u16(label);
             appendUtf8(out_, shown);
             out_.append(std::max<std::size_t>(displayWidth(shown) + 2, 10) - displayWidth(shown),
                         ' ');
-            appendEscaped(out_, text, Escaping::human);
+            appendEscaped(out_, text);
         }
         out_.push_back('\n');
     }
@@ -258,12 +266,12 @@ public:
         for (const std::u16string& entry : entries) {
             if (tsv()) {
                 out_.append("entry\t");
-                appendEscaped(out_, entry, Escaping::tsv);
+                appendEscaped(out_, entry);
             } else if (entry.empty()) {
                 //: An empty entry of a stop box's list.
                 out_.append(utf8(language_.translate("busq", "(empty)")));
             } else {
-                appendEscaped(out_, entry, Escaping::human);
+                appendEscaped(out_, entry);
             }
             out_.push_back('\n');
         }
@@ -275,11 +283,11 @@ public:
             const std::string index = std::to_string(k);
             if (tsv()) {
                 out_.append("station\t" + index + "\t");
-                appendEscaped(out_, table.station(k), Escaping::tsv);
+                appendEscaped(out_, table.station(k));
             } else {
                 out_.append(digits - index.size(), ' ');
                 out_.append(index + "  ");
-                appendEscaped(out_, table.station(k), Escaping::human);
+                appendEscaped(out_, table.station(k));
             }
             out_.push_back('\n');
         }
@@ -430,7 +438,7 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         }
         // Every command takes none, one or two: a message for each.
         const QString given = QString::number(arguments);
-        const QString name = language::qs(command);
+        const QString name = shownInQuotes(command);
         if (count == 0) {
             return utf8(
                 language_.translate("busq", "'%1' takes 0 arguments, not %2").arg(name, given));
@@ -523,7 +531,7 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         const std::optional<StopBox> box = boxNamed(words[1]);
         if (!box) {
             return utf8(language_.translate("busq", "unknown box '%1' (start, stop, station, line)")
-                            .arg(language::qs(words[1])));
+                            .arg(shownInQuotes(words[1])));
         }
         if (command == u"pick") {
             state_.setEditTextByUser(*box, words[2]);
@@ -544,7 +552,7 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
             transferSearch();
         } else {
             return utf8(language_.translate("busq", "unknown button '%1' (line, station, pass)")
-                            .arg(language::qs(words[1])));
+                            .arg(shownInQuotes(words[1])));
         }
     } else if (command == u"click") {
         if (auto error = expect(1)) {
@@ -581,11 +589,12 @@ std::optional<std::string> Busq::run(std::span<const std::u16string> words, std:
         const std::optional<StopBox> box = boxNamed(words[1]);
         if (!box) {
             return utf8(language_.translate("busq", "unknown box '%1' (start, stop, station)")
-                            .arg(language::qs(words[1])));
+                            .arg(shownInQuotes(words[1])));
         }
         writer.entries(state_.box(*box).entries);
     } else {
-        return utf8(language_.translate("busq", "unknown command '%1'").arg(language::qs(command)));
+        return utf8(
+            language_.translate("busq", "unknown command '%1'").arg(shownInQuotes(command)));
     }
     return std::nullopt;
 }
@@ -614,6 +623,23 @@ std::optional<std::string> unescapeField(std::string_view field) {
         case 'r':
             out.push_back('\r');
             break;
+        case 'x': {
+            // \xHH is the character U+00HH, as the output writes control characters.
+            const auto digit = [](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+            };
+            const int high = i + 2 < field.size() ? digit(field[i + 1]) : -1;
+            const int low = high >= 0 ? digit(field[i + 2]) : -1;
+            if (low < 0) {
+                return std::nullopt;
+            }
+            appendUtf8(out, std::u16string(1, static_cast<char16_t>(high * 16 + low)));
+            i += 2;
+            break;
+        }
         default:
             return std::nullopt;
         }
@@ -646,8 +672,9 @@ int Busq::session(std::istream& in, std::FILE* out, std::FILE* err) {
                 if (!bytes) {
                     error =
                         utf8(language_
-                                 .translate("busq",
-                                            "bad escape in field %1 (only \\\\, \\t, \\n and \\r)")
+                                 .translate(
+                                     "busq",
+                                     "bad escape in field %1 (only \\\\, \\t, \\n, \\r and \\xHH)")
                                  .arg(words.size() + 1));
                     break;
                 }
@@ -753,14 +780,14 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
                     language
                         .translate("busq",
                                    "'--walk' takes a distance in metres from 0 to %1, not '%2'")
-                        .arg(longest, language::qs(utf16FromUtf8(value)))));
+                        .arg(longest, shownInQuotes(utf16FromUtf8(value)))));
             }
         } else if (arg == "--") {
             ++i;
             break;
         } else if (arg.starts_with("-")) {
             return usageError(utf8(language.translate("busq", "unknown option '%1'")
-                                       .arg(language::qs(utf16FromUtf8(arg)))));
+                                       .arg(shownInQuotes(utf16FromUtf8(arg)))));
         } else {
             break;
         }
@@ -771,23 +798,25 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
     }
     if (!words.empty() && Busq::isSessionOnly(words[0])) {
         return usageError(utf8(
-            language.translate("busq", "'%1' is a session command").arg(language::qs(words[0]))));
+            language.translate("busq", "'%1' is a session command").arg(shownInQuotes(words[0]))));
     }
 
     std::unique_ptr<data::Network> network;
     if (networkPath) {
         data::FeedLoad load = loadFeedWithProgress(*networkPath, language, err,
                                                    walkMetres.value_or(data::kImportedWalkMetres));
+        std::string shownPath;
+        appendEscaped(shownPath, utf16FromUtf8(*networkPath));
         if (load.cancelled) {
             const std::string told = withRawArguments(
-                language.translate("busq", "the load of %1 was cancelled"), {*networkPath});
+                language.translate("busq", "the load of %1 was cancelled"), {shownPath});
             std::fprintf(err, "busq: %s\n", told.c_str());
             return 130;
         }
         if (!load.network) {
             const std::string why = load.error ? load.error->text()
                                                : utf8(language.translate("busq", "cannot be read"));
-            std::fprintf(err, "busq: %s: %s\n", networkPath->c_str(), why.c_str());
+            std::fprintf(err, "busq: %s: %s\n", shownPath.c_str(), why.c_str());
             return 2;
         }
         network = std::make_unique<data::Network>(std::move(*load.network));

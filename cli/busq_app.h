@@ -58,7 +58,8 @@ private:
     OutputFormat format_;
 };
 
-// Undoes the escapes of the tsv output (\\, \t, \n, \r); null for any other backslash.
+// Undoes the escapes of the tsv output (\\, \t, \n, \r, \xHH for U+00HH); null for any other
+// backslash.
 std::optional<std::string> unescapeField(std::string_view field);
 
 // The whole program; returns the exit status.

@@ -87,6 +87,8 @@ struct Cancelled {};
 // One table of the feed, read record by record, its columns found by name.
 class Table {
 public:
+    static constexpr std::size_t kDefaultBuffer = std::size_t{1} << 20;
+
     Table(FeedSource& feed, std::string_view name, const ProgressCallback& progress, bool required)
         : name_(name)
         , progress_(progress) {
@@ -102,7 +104,11 @@ public:
             return;
         }
         total_ = feed.size(name).value_or(0);
-        reader_.emplace(*source_);
+        // A small file gets a buffer of its size rather than the reader's megabyte, which would be
+        // allocated and cleared for nothing; the reader grows it should the size be wrong.
+        reader_.emplace(*source_, total_ > 0 && total_ < kDefaultBuffer
+                                      ? static_cast<std::size_t>(total_) + 1
+                                      : kDefaultBuffer);
         if (!reader_->next()) {
             check();
             throw Failure{{name_, 1, "the file is empty: it has no header line"}};

@@ -172,6 +172,9 @@ public:
             return false;
         }
         v.resize(n);
+        if (n == 0) {
+            return true; // an empty vector has no data() to copy to
+        }
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(v.data(), last_.data(), n * sizeof(Number));
         } else {

@@ -3,7 +3,8 @@ file(GLOB_RECURSE sources
      ${ROOT}/data/*.cpp ${ROOT}/data/*.h ${ROOT}/query/*.cpp ${ROOT}/query/*.h
      ${ROOT}/platform/*.cpp ${ROOT}/platform/*.h ${ROOT}/headtitle/*.cpp ${ROOT}/headtitle/*.h
      ${ROOT}/ui/*.cpp ${ROOT}/ui/*.h ${ROOT}/cli/*.cpp ${ROOT}/cli/*.h
-     ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h ${ROOT}/bench/*.cpp ${ROOT}/tools/*.cpp)
+     ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h ${ROOT}/bench/*.cpp ${ROOT}/tools/*.cpp
+     ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/*.h)
 if(NOT sources)
     return()
 endif()

@@ -345,6 +345,22 @@ Register the control library with this command, then start Kavento again:
         <source>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</source>
         <translation>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</translation>
     </message>
+    <message>
+        <source>Kavento cannot start: its registry cannot be read, so the control %1 of its tab header cannot be found.
+
+%2.
+
+Repair the file, or move it aside (its entries go with it) and register the control library again with this command:
+
+    %3</source>
+        <translation>Kavento cannot start: its registry cannot be read, so the control %1 of its tab header cannot be found.
+
+%2.
+
+Repair the file, or move it aside (its entries go with it) and register the control library again with this command:
+
+    %3</translation>
+    </message>
 </context>
 <context>
     <name>busq</name>
@@ -427,10 +443,6 @@ Register the control library with this command, then start Kavento again:
         <translation>unknown command &apos;%1&apos;</translation>
     </message>
     <message>
-        <source>bad escape in field %1 (only \\, \t, \n and \r)</source>
-        <translation>bad escape in field %1 (only \\, \t, \n and \r)</translation>
-    </message>
-    <message>
         <source>line %1: %2</source>
         <translation>line %1: %2</translation>
     </message>
@@ -457,6 +469,14 @@ Register the control library with this command, then start Kavento again:
     <message>
         <source>cannot write the answer</source>
         <translation>cannot write the answer</translation>
+    </message>
+    <message>
+        <source>&apos;--walk&apos; needs a distance in metres</source>
+        <translation>&apos;--walk&apos; needs a distance in metres</translation>
+    </message>
+    <message>
+        <source>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</source>
+        <translation>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</translation>
     </message>
     <message>
         <source>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
@@ -490,15 +510,16 @@ A refused session command is reported on standard error and answered with &quot;
 session then exits with status 1 at the end of its input. A blank line gets an empty answer.
 
 Options:
-  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r:
+  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r and
+           \xHH for any other control character:
              row TEXT ICON SMALLICON SUBITEM   a row of the result list (icons 1 or 2)
              selected ROW NAME                 line lookup: the selected row (from 1), its name
              tooltip TEXT                      the result list&apos;s tooltip
              message TEXT                      a message box
              entry TEXT                        an entry of a stop box&apos;s list, empty ones too
              station INDEX NAME                the stop list
-           Without --tsv the answer is laid out for reading; control characters are shown as
-           \t, \n, \r or \xHH there. The answers for reading speak the language of the
+           Without --tsv the answer is laid out for reading, escaped the same way; so are the
+           texts quoted in messages. The answers for reading speak the language of the
            locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the tsv answers are the same in
            every locale.
   --network PATH
@@ -549,15 +570,16 @@ A refused session command is reported on standard error and answered with &quot;
 session then exits with status 1 at the end of its input. A blank line gets an empty answer.
 
 Options:
-  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r:
+  --tsv    one record per line, fields separated by TAB, each escaped as \\, \t, \n, \r and
+           \xHH for any other control character:
              row TEXT ICON SMALLICON SUBITEM   a row of the result list (icons 1 or 2)
              selected ROW NAME                 line lookup: the selected row (from 1), its name
              tooltip TEXT                      the result list&apos;s tooltip
              message TEXT                      a message box
              entry TEXT                        an entry of a stop box&apos;s list, empty ones too
              station INDEX NAME                the stop list
-           Without --tsv the answer is laid out for reading; control characters are shown as
-           \t, \n, \r or \xHH there. The answers for reading speak the language of the
+           Without --tsv the answer is laid out for reading, escaped the same way; so are the
+           texts quoted in messages. The answers for reading speak the language of the
            locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); the tsv answers are the same in
            every locale.
   --network PATH
@@ -579,12 +601,8 @@ feed that cannot be read, 130 the load of a feed was cancelled.
 </translation>
     </message>
     <message>
-        <source>&apos;--walk&apos; needs a distance in metres</source>
-        <translation>&apos;--walk&apos; needs a distance in metres</translation>
-    </message>
-    <message>
-        <source>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</source>
-        <translation>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</translation>
+        <source>bad escape in field %1 (only \\, \t, \n, \r and \xHH)</source>
+        <translation>bad escape in field %1 (only \\, \t, \n, \r and \xHH)</translation>
     </message>
 </context>
 <context>

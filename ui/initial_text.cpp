@@ -23,9 +23,16 @@ bool InitialTextSelection::holdsInitialText() const {
 }
 
 bool InitialTextSelection::eventFilter(QObject* watched, QEvent* event) {
+    // Other events, and a focus-out, also come while the box and its field are being destroyed,
+    // when they are no longer a combo box and a line edit: those touch neither.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusOut)
+        clickPending_ = false;
+    if (type != QEvent::FocusIn && type != QEvent::MouseButtonRelease)
+        return false;
     if (!edit_ || (watched != edit_ && watched != box_))
         return false;
-    switch (event->type()) {
+    switch (type) {
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         clickPending_ = reason == Qt::MouseFocusReason;
@@ -43,9 +50,6 @@ bool InitialTextSelection::eventFilter(QObject* watched, QEvent* event) {
         // A drag that selected part of the text keeps that selection.
         if (clickPending_ && holdsInitialText() && !edit_->hasSelectedText())
             edit_->selectAll();
-        clickPending_ = false;
-        break;
-    case QEvent::FocusOut:
         clickPending_ = false;
         break;
     default:

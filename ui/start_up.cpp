@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/forms/message_box.h"
+#include "platform/registry/registry.h"
 #include "query/form_state.h"
 #include "ui/about_box.h"
 #include "ui/command_line.h"
@@ -36,17 +37,30 @@ std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> 
         window->show();
         return window;
     }
-    const QString text =
-        QCoreApplication::translate(
-            "bus", "Kavento cannot start: its tab header, the control %1 of the library %2, is not "
-                   "registered or cannot be loaded.\n\n%3\n\nRegister the control library with "
-                   "this command, then start Kavento again:\n\n    %4\n\n(scripts/run registers "
-                   "it before it starts the program.)")
-            .arg(QString::fromLatin1(kHeadTitleProgId.data(),
-                                     static_cast<qsizetype>(kHeadTitleProgId.size())),
-                 QString::fromLatin1(kHeadTitleLibraryFile.data(),
-                                     static_cast<qsizetype>(kHeadTitleLibraryFile.size())),
-                 QString::fromStdString(error), QString::fromStdString(registrationCommand()));
+    const QString progId = QString::fromLatin1(kHeadTitleProgId.data(),
+                                               static_cast<qsizetype>(kHeadTitleProgId.size()));
+    const QString command = QString::fromStdString(registrationCommand());
+    QString text;
+    std::string problem;
+    if (registry::regCheckStore(&problem) != registry::ERROR_SUCCESS) {
+        // Registering again cannot help while the registry itself cannot be read.
+        text = QCoreApplication::translate(
+                   "bus", "Kavento cannot start: its registry cannot be read, so the control %1 of "
+                          "its tab header cannot be found.\n\n%2.\n\nRepair the file, or move it "
+                          "aside (its entries go with it) and register the control library again "
+                          "with this command:\n\n    %3")
+                   .arg(progId, QString::fromStdString(problem), command);
+    } else {
+        text = QCoreApplication::translate(
+                   "bus", "Kavento cannot start: its tab header, the control %1 of the library %2, "
+                          "is not registered or cannot be loaded.\n\n%3\n\nRegister the control "
+                          "library with this command, then start Kavento again:\n\n    %4\n\n"
+                          "(scripts/run registers it before it starts the program.)")
+                   .arg(progId,
+                        QString::fromLatin1(kHeadTitleLibraryFile.data(),
+                                            static_cast<qsizetype>(kHeadTitleLibraryFile.size())),
+                        QString::fromStdString(error), command);
+    }
     std::fprintf(stderr, "bus: %s\n", qPrintable(text));
     forms::messageBox(text.toStdU16String(), query::kMessageCaption);
     return nullptr;

@@ -8,6 +8,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/error_info.h"
+#include "platform/com/library_trust.h"
 #include "platform/com/server_exports.h"
 #include "platform/com/server_registration.h"
 #include "platform/registry/registry.h"
@@ -101,6 +102,11 @@ HRESULT loadServer(const std::string& path, const std::string& className, Loaded
         return reportError(CO_E_DLLNOTFOUND,
                            "The server file \"" + path + "\" of the class " + className +
                                " does not exist.",
+                           path);
+    if (const std::string why = untrustedLibraryReason(path); !why.empty())
+        return reportError(E_ACCESSDENIED,
+                           "The server file \"" + path + "\" of the class " + className +
+                               " is not loaded, since others could have changed it: " + why + ".",
                            path);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -22,6 +22,8 @@ namespace kavento::com {
 //                             relative;
 //   REGDB_E_READREGDB         the registry could not be read (a damaged file);
 //   CO_E_DLLNOTFOUND          the server file does not exist;
+//   E_ACCESSDENIED            the server file, or a folder on its path, could have been changed
+//                             by another user (see library_trust.h);
 //   CO_E_ERRORINDLL           the file cannot be loaded, or it lacks DllGetClassObject;
 //   CLASS_E_CLASSNOTAVAILABLE the server does not provide the class;
 //   anything the factory returns (E_NOINTERFACE, CLASS_E_NOAGGREGATION, ...).

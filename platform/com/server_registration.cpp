@@ -25,6 +25,29 @@ HRESULT registryFailure(reg::LStatus status, const std::string& what) {
     return reportError(SELFREG_E_CLASS, text);
 }
 
+// Removes the class key and the ProgID key when it still names this class.
+HRESULT removeClassEntries(const std::string& classKey, const Guid& clsid,
+                           std::string_view progId) {
+    reg::LStatus st = reg::regDeleteTree(reg::HKEY_CLASSES_ROOT, classKey.c_str());
+    if (st != reg::ERROR_SUCCESS && st != reg::ERROR_FILE_NOT_FOUND)
+        return registryFailure(st, "remove HKEY_CLASSES_ROOT\\" + classKey);
+    if (progId.empty())
+        return S_OK;
+    std::string owner;
+    const std::string progKey(progId);
+    st = reg::regGetString(reg::HKEY_CLASSES_ROOT, progKey + "\\CLSID", "", &owner);
+    if (st == reg::ERROR_FILE_NOT_FOUND)
+        return S_OK;
+    if (st != reg::ERROR_SUCCESS)
+        return registryFailure(st, "read HKEY_CLASSES_ROOT\\" + progKey + "\\CLSID");
+    if (Guid::parse(owner) != clsid)
+        return S_OK;
+    st = reg::regDeleteTree(reg::HKEY_CLASSES_ROOT, progKey.c_str());
+    if (st != reg::ERROR_SUCCESS && st != reg::ERROR_FILE_NOT_FOUND)
+        return registryFailure(st, "remove HKEY_CLASSES_ROOT\\" + progKey);
+    return S_OK;
+}
+
 } // namespace
 
 bool isValidProgId(std::string_view progId) {
@@ -60,36 +83,34 @@ HRESULT registerServerClass(const ServerClass& cls) {
         entries.push_back({cls.progId, "", cls.description});
         entries.push_back({cls.progId + "\\CLSID", "", clsid});
     }
+    // All entries or none.
+    reg::RegistryTransaction transaction;
+    if (transaction.status() != reg::ERROR_SUCCESS)
+        return registryFailure(transaction.status(), "register the class " + clsid);
     for (const Entry& e : entries) {
         const reg::LStatus st = reg::regSetString(reg::HKEY_CLASSES_ROOT, e.key, e.name, e.value);
         if (st != reg::ERROR_SUCCESS)
             return registryFailure(st, "write HKEY_CLASSES_ROOT\\" + e.key);
     }
+    if (const reg::LStatus st = transaction.commit(); st != reg::ERROR_SUCCESS)
+        return registryFailure(st, "register the class " + clsid);
     return S_OK;
 }
 
 HRESULT unregisterServerClass(const Guid& clsid, std::string_view progId) {
-    const std::string classKey = "CLSID\\" + clsid.toString();
-    reg::LStatus st = reg::regDeleteTree(reg::HKEY_CLASSES_ROOT, classKey.c_str());
-    if (st != reg::ERROR_SUCCESS && st != reg::ERROR_FILE_NOT_FOUND)
-        return registryFailure(st, "remove HKEY_CLASSES_ROOT\\" + classKey);
-    if (progId.empty())
-        return S_OK;
-    if (!isValidProgId(progId))
+    if (!progId.empty() && !isValidProgId(progId))
         return reportError(SELFREG_E_CLASS,
                            "\"" + std::string(progId) + "\" is not a valid ProgID.");
-    std::string owner;
-    const std::string progKey(progId);
-    st = reg::regGetString(reg::HKEY_CLASSES_ROOT, progKey + "\\CLSID", "", &owner);
-    if (st == reg::ERROR_FILE_NOT_FOUND)
-        return S_OK;
-    if (st != reg::ERROR_SUCCESS)
-        return registryFailure(st, "read HKEY_CLASSES_ROOT\\" + progKey + "\\CLSID");
-    if (Guid::parse(owner) != clsid)
-        return S_OK;
-    st = reg::regDeleteTree(reg::HKEY_CLASSES_ROOT, progKey.c_str());
-    if (st != reg::ERROR_SUCCESS && st != reg::ERROR_FILE_NOT_FOUND)
-        return registryFailure(st, "remove HKEY_CLASSES_ROOT\\" + progKey);
+    const std::string classKey = "CLSID\\" + clsid.toString();
+    // The class and its ProgID go together or not at all.
+    reg::RegistryTransaction transaction;
+    if (transaction.status() != reg::ERROR_SUCCESS)
+        return registryFailure(transaction.status(), "unregister the class " + clsid.toString());
+    const HRESULT hr = removeClassEntries(classKey, clsid, progId);
+    if (FAILED(hr))
+        return hr;
+    if (const reg::LStatus st = transaction.commit(); st != reg::ERROR_SUCCESS)
+        return registryFailure(st, "unregister the class " + clsid.toString());
     return S_OK;
 }
 

@@ -5,9 +5,11 @@
 // A server offers one service name with a set of topics and answers item requests; a client
 // opens a conversation with (service, topic) and requests items as text. Every service has
 // one socket in a private per-user folder: KAVENTO_DDE_DIR when set, else
-// $XDG_RUNTIME_DIR/kavento-dde, else /tmp/kavento-dde-<uid>. The folder must belong to the
-// user and be closed to everyone else (mode 0700); both ends refuse it otherwise. Each end
-// also checks that the other runs as the same user.
+// $XDG_RUNTIME_DIR/kavento-dde, else a folder /tmp/kavento-dde-<uid>-XXXXXX under a random name
+// (so that no other user can make it first), found through the link
+// $XDG_CACHE_HOME/kavento/dde-<host> (~/.cache by default). The folder must belong to the user
+// and be closed to everyone else (mode 0700); both ends refuse it otherwise. Each end also
+// checks that the other runs as the same user.
 //
 // Wire format: frames of a 4-byte big-endian payload length, a 1-byte kind and the payload.
 // The client opens with "initiate" ("KDDE1" NUL service NUL topic) and gets "ack" or "nack";
@@ -48,7 +50,8 @@ struct Result {
     bool ok() const { return status == Status::Ok; }
 };
 
-// The folder that holds the sockets, without creating or checking it.
+// The folder that holds the sockets, without creating or checking it (without
+// XDG_RUNTIME_DIR, the link's target, or the link itself when it does not exist yet).
 std::string folderPath();
 
 // Creates the folder when missing (create) and checks that it is private to this user.

@@ -19,8 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxConnections = 32;
-// A client has this long to say what it wants; a silent one only holds a slot.
-constexpr auto kInitiateWithin = std::chrono::seconds(10);
 // A peer that does not read its replies is dropped once this much is waiting for it.
 constexpr std::size_t kMaxPendingOutput = 2 * kMaxReplyFrame;
 
@@ -39,7 +37,7 @@ struct Server::Connection {
     bool initiated = false;
     bool closing = false; // close once out is sent
     std::string topic;
-    Clock::time_point opened;
+    Clock::time_point heard; // accepted, or last complete frame handled or answered
     // The answer to the last request, still to come; later requests wait for it.
     std::shared_ptr<DeferredReply> pending;
 };
@@ -134,20 +132,19 @@ void Server::stop() {
 }
 
 void Server::acceptConnections() {
-    while (true) {
+    while (connections_.size() < kMaxConnections) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             return; // EAGAIN, or a failure that the next poll reports again
         }
-        if (wire::peerUid(fd) != static_cast<long>(::geteuid()) ||
-            connections_.size() >= kMaxConnections) {
+        if (wire::peerUid(fd) != static_cast<long>(::geteuid())) {
             ::close(fd);
             ++dropped_;
             continue;
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
-        connection->opened = Clock::now();
+        connection->heard = Clock::now();
         connections_.push_back(std::move(connection));
     }
 }
@@ -157,6 +154,7 @@ bool Server::answer(Connection& connection, Reply reply) {
         reply = Reply{false, "the reply is too large"};
     }
     connection.out += wire::encode(reply.accepted ? wire::kData : wire::kRefused, reply.text);
+    connection.heard = Clock::now(); // the time taken to answer is not the peer's
     return connection.out.size() <= kMaxPendingOutput;
 }
 
@@ -187,6 +185,7 @@ bool Server::handleFrames(Connection& connection) {
         case wire::Parse::Complete:
             break;
         }
+        connection.heard = Clock::now();
         if (!connection.initiated) {
             std::string service;
             std::string topic;
@@ -263,13 +262,14 @@ bool Server::serve(std::chrono::milliseconds idleLimit) {
         }
         fds.clear();
         fds.push_back({wakeRead_, POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
+        // When full, new clients wait in the listen queue until a place is free.
+        fds.push_back({connections_.size() < kMaxConnections ? listenFd_ : -1, POLLIN, 0});
         for (const auto& connection : connections_) {
             const short events =
                 static_cast<short>(POLLIN | (connection->out.empty() ? 0 : POLLOUT));
             fds.push_back({connection->fd, events, 0});
-            if (!connection->initiated) {
-                wakeAt = std::min(wakeAt, connection->opened + kInitiateWithin);
+            if (!connection->pending) {
+                wakeAt = std::min(wakeAt, connection->heard + idleConnectionLimit_);
             }
         }
         // After the connections: what the deferred answers wait for, in connection order.
@@ -335,7 +335,9 @@ bool Server::serve(std::chrono::milliseconds idleLimit) {
             if (!connection.out.empty() || connection.closing) {
                 keep[i] = flush(connection);
             }
-            if (keep[i] && !connection.initiated && now - connection.opened >= kInitiateWithin) {
+            // A connection waiting for our answer is not idle.
+            if (keep[i] && !connection.pending &&
+                Clock::now() - connection.heard >= idleConnectionLimit_) {
                 keep[i] = false;
                 ++dropped_;
             }

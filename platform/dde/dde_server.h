@@ -12,6 +12,11 @@
 
 namespace kavento::dde {
 
+// A connection that sends no complete frame for this long, while no answer of ours is on its way
+// to it, is dropped: it only holds one of the server's few places. A client asks at once after it
+// connects, so this is plenty.
+inline constexpr std::chrono::milliseconds kConnectionIdleLimit{3000};
+
 struct Reply;
 
 // A reply that is not known yet. The server keeps serving the other connections (this one's
@@ -39,7 +44,9 @@ struct Reply {
 };
 
 // Serves one service name with a fixed set of topics. Connections are served one frame at a
-// time on the thread that calls serve(); the handler runs there too.
+// time on the thread that calls serve(); the handler runs there too. It serves at most 32
+// connections at once; further clients wait to be accepted until a place is free, which a
+// connection gives up by ending or by sending nothing for the idle limit.
 class Server {
 public:
     using Handler = std::function<Reply(const std::string& topic, const std::string& item)>;
@@ -64,6 +71,9 @@ public:
     // Connections accepted and dropped so far (for diagnostics and tests).
     int droppedConnections() const { return dropped_.load(); }
 
+    // How long a connection may go without sending a complete frame; set before serve().
+    void setIdleConnectionLimit(std::chrono::milliseconds limit) { idleConnectionLimit_ = limit; }
+
 private:
     struct Connection;
     void acceptConnections();
@@ -81,6 +91,7 @@ private:
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     std::atomic<int> dropped_{0};
+    std::chrono::milliseconds idleConnectionLimit_ = kConnectionIdleLimit;
     std::vector<std::unique_ptr<Connection>> connections_;
 };
 

@@ -196,45 +196,6 @@ const char* statusName(Status status) {
     return "unknown";
 }
 
-std::string folderPath() {
-    if (const char* dir = std::getenv("KAVENTO_DDE_DIR"); dir != nullptr && *dir != '\0') {
-        return dir;
-    }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        runtime != nullptr && runtime[0] == '/') {
-        return std::string(runtime) + "/kavento-dde";
-    }
-    return "/tmp/kavento-dde-" + std::to_string(::geteuid());
-}
-
-std::optional<std::string> privateFolder(bool create, std::string* error) {
-    std::string path = folderPath();
-    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error != nullptr) {
-            *error = "cannot create the DDE folder " + path + ": " + std::strerror(errno);
-        }
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (error != nullptr) {
-            *error = errno == ENOENT
-                         ? std::string()
-                         : "cannot use the DDE folder " + path + ": " + std::strerror(errno);
-        }
-        return std::nullopt;
-    }
-    // Anyone who can enter the folder could pose as a service, so it must be ours alone.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        if (error != nullptr) {
-            *error = "refusing the DDE folder " + path +
-                     ": it must be a folder of this user that no one else may use (mode 0700)";
-        }
-        return std::nullopt;
-    }
-    return path;
-}
-
 std::string socketFileName(std::string_view service) {
     std::string name;
     for (const char c : wire::folded(service)) {

@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include "platform/registry/registry_file.h"
+#include "platform/registry/registry_store.h"
 
 #include <atomic>
 #include <cerrno>
@@ -20,9 +21,6 @@ namespace kavento::registry {
 
 namespace {
 
-constexpr std::size_t kMaxKeyNameLength = 255;
-constexpr off_t kMaxFileSize = 64 * 1024 * 1024;
-
 std::atomic<bool> g_registeringTool{false};
 thread_local std::string t_lastError;
 
@@ -36,22 +34,6 @@ std::mutex g_handleMutex;
 std::unordered_map<HKey, OpenKey> g_handles;
 HKey g_nextHandle = 0x100;
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long mtimeSec = 0;
-    long mtimeNsec = 0;
-    long ctimeSec = 0;
-    long ctimeNsec = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identityOf(const struct stat& st) {
-    return {st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
-            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
-}
-
 // The last parsed state of the file, reused while the file is unchanged.
 struct Snapshot {
     std::string path;
@@ -59,15 +41,12 @@ struct Snapshot {
     bool exists = false;
     FileIdentity identity;
     std::shared_ptr<const RegistryTree> tree;
-    std::string problem; // non-empty: the file is damaged or unreadable
+    LStatus status = ERROR_SUCCESS; // of reading it
+    std::string problem;            // what is wrong with it, when status says so
 };
 
 std::mutex g_cacheMutex;
 Snapshot g_cache;
-
-std::string errnoText(int error) {
-    return std::strerror(error);
-}
 
 bool isRootHandle(HKey key) {
     return key >= HKEY_CLASSES_ROOT && key <= HKEY_USERS;
@@ -128,6 +107,9 @@ LStatus splitPath(const char* subKey, std::vector<std::string>& parts) {
         }
         if (next > from) {
             if (next - from > kMaxKeyNameLength) {
+                t_lastError = "the key name \"" + std::string(path.substr(from, 40)) + "...\" is " +
+                              std::to_string(next - from) + " bytes long; a key name has at most " +
+                              std::to_string(kMaxKeyNameLength);
                 return ERROR_INVALID_PARAMETER;
             }
             parts.emplace_back(path.substr(from, next - from));
@@ -184,221 +166,147 @@ auto findKey(Tree& tree, int root, const std::vector<std::string>& path,
     return key;
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+// What this thread reads: the registry tree, or the reason there is none (then the tree is empty).
+struct ReadView {
+    std::shared_ptr<const RegistryTree> tree;
+    LStatus status = ERROR_SUCCESS;
+    std::string problem;
+};
 
-bool makeFolders(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) {
-        return S_ISDIR(st.st_mode);
-    }
-    const std::string parent = folderOf(folder);
-    if (parent != folder && !makeFolders(parent)) {
-        return false;
-    }
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
+// A change of this thread in progress: the file locked and read once, changed in memory by any
+// number of calls and written once by the outermost commit.
+struct Transaction {
+    int depth = 0;
+    bool changed = false;
+    bool doomed = false; // an inner level was rolled back
+    StoreLock lock;
+    StoreFile file;
+    std::shared_ptr<RegistryTree> tree;
+};
 
-// Reads the whole file. ERROR_FILE_NOT_FOUND when it does not exist.
-LStatus readWholeFile(const std::string& path, std::string& text, FileIdentity* identity,
-                      mode_t* mode, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return ERROR_FILE_NOT_FOUND;
-        }
-        problem = "cannot read registry file " + path + ": " + errnoText(errno);
-        return ERROR_CANTREAD;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        problem = "registry file " + path + " is not a regular file";
-        return ERROR_CANTREAD;
-    }
-    if (st.st_size > kMaxFileSize) {
-        ::close(fd);
-        problem = "registry file " + path + " is damaged: it is implausibly large";
-        return ERROR_BADDB;
-    }
-    if (identity != nullptr) {
-        *identity = identityOf(st);
-    }
-    if (mode != nullptr) {
-        *mode = st.st_mode & 07777;
-    }
-    text.clear();
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            problem = "cannot read registry file " + path + ": " + errnoText(errno);
-            ::close(fd);
-            return ERROR_CANTREAD;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ERROR_SUCCESS;
-}
+thread_local std::unique_ptr<Transaction> t_transaction;
 
-LStatus parseFile(const std::string& path, const std::string& text, RegistryTree& tree,
-                  std::string& problem) {
-    if (auto bad = parseRegistryText(text, tree)) {
-        problem = "registry file " + path + " is damaged at line " + std::to_string(bad->line) +
-                  ": " + bad->reason + "; it is left as it is until repaired or removed";
-        return ERROR_BADDB;
+// The registry as this thread sees it now. Without a transaction that is the file, re-read when
+// it changed; a damaged or unreadable file gives its status and description.
+ReadView currentTree() {
+    if (t_transaction) {
+        return {t_transaction->tree, ERROR_SUCCESS, {}};
     }
-    return ERROR_SUCCESS;
-}
-
-// The registry as it is now, for reading. A damaged or unreadable file reads as empty and
-// leaves its description in problem.
-std::shared_ptr<const RegistryTree> currentTree(std::string* problem = nullptr) {
     const std::string path = registryFilePath();
     std::lock_guard lock(g_cacheMutex);
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (g_cache.valid && g_cache.path == path && g_cache.exists == exists &&
         (!exists || g_cache.identity == identityOf(st))) {
-        if (problem != nullptr) {
-            *problem = g_cache.problem;
-        }
-        return g_cache.tree;
+        return {g_cache.tree, g_cache.status, g_cache.problem};
     }
     Snapshot fresh;
     fresh.path = path;
     fresh.valid = true;
     auto tree = std::make_shared<RegistryTree>();
-    std::string text;
-    const LStatus status = readWholeFile(path, text, &fresh.identity, nullptr, fresh.problem);
-    fresh.exists = status != ERROR_FILE_NOT_FOUND;
-    if (status == ERROR_SUCCESS) {
-        parseFile(path, text, *tree, fresh.problem);
-    } else if (status == ERROR_CANTREAD) {
+    StoreFile file;
+    fresh.status = loadStoreFile(path, *tree, file, fresh.problem);
+    fresh.exists = file.exists;
+    fresh.identity = file.identity;
+    if (fresh.status == ERROR_CANTREAD) {
         fresh.valid = false; // may be passing; try again next time
     }
     fresh.tree = std::move(tree);
     g_cache = std::move(fresh);
-    if (problem != nullptr) {
-        *problem = g_cache.problem;
-    }
-    return g_cache.tree;
+    return {g_cache.tree, g_cache.status, g_cache.problem};
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+LStatus beginTransaction() {
+    if (t_transaction) {
+        ++t_transaction->depth;
+        return ERROR_SUCCESS;
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+    auto transaction = std::make_unique<Transaction>();
+    const std::string path = registryFilePath();
+    std::string problem;
+    std::string resolved;
+    LStatus status = resolveStorePath(path, resolved, problem);
+    if (status == ERROR_SUCCESS && !makeFolders(folderOf(resolved))) {
+        problem = "cannot create the folder of registry file " + path + ": " + std::strerror(errno);
+        status = ERROR_CANTWRITE;
+    }
+    if (status == ERROR_SUCCESS) {
+        status = transaction->lock.acquire(resolved, problem);
+    }
+    if (status == ERROR_SUCCESS) {
+        transaction->tree = std::make_shared<RegistryTree>();
+        status = loadStoreFile(path, *transaction->tree, transaction->file, problem);
+    }
+    if (status != ERROR_SUCCESS) {
+        t_lastError = problem;
+        return status;
+    }
+    if (transaction->file.resolved.empty()) {
+        transaction->file.resolved = resolved;
+    }
+    transaction->file.text = std::string(); // parsed; only the tree matters now
+    transaction->depth = 1;
+    t_transaction = std::move(transaction);
+    return ERROR_SUCCESS;
+}
 
-private:
-    int fd_;
-};
-
-LStatus failWrite(const std::string& text, LStatus status = ERROR_CANTWRITE) {
-    t_lastError = text;
+LStatus commitTransaction() {
+    if (!t_transaction) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (--t_transaction->depth > 0) {
+        return ERROR_SUCCESS;
+    }
+    const std::unique_ptr<Transaction> done = std::move(t_transaction);
+    if (done->doomed) {
+        t_lastError = "part of the change to registry file " + done->file.resolved +
+                      " was taken back, so none of it was written";
+        return ERROR_CANTWRITE;
+    }
+    if (!done->changed) {
+        return ERROR_SUCCESS;
+    }
+    std::string problem;
+    const LStatus status = replaceStoreFile(done->file, formatRegistryText(*done->tree), problem);
+    if (status != ERROR_SUCCESS) {
+        t_lastError = problem;
+    }
     return status;
 }
 
-LStatus writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return ERROR_CANTWRITE;
-        }
-        done += static_cast<std::size_t>(n);
+void rollbackTransaction() {
+    if (!t_transaction) {
+        return;
     }
-    return ERROR_SUCCESS;
+    if (--t_transaction->depth > 0) {
+        t_transaction->doomed = true;
+        return;
+    }
+    t_transaction.reset();
 }
 
-// Runs change on the registry as it is on disk, under the exclusive lock, and writes the
-// result back atomically when change reports a change. change returns a status; nothing is
-// written unless it is ERROR_SUCCESS.
+// Runs change(tree, changed) on the registry under the file's lock. Alone, it is a transaction
+// of its own: written when it reports a change and succeeds, else nothing is written. Inside a
+// transaction it changes the transaction's tree. A change that fails must change nothing.
 template <class Change>
 LStatus modifyStore(Change&& change) {
-    const std::string path = registryFilePath();
-    const std::string folder = folderOf(path);
-    if (!makeFolders(folder)) {
-        return failWrite("cannot create the folder of registry file " + path + ": " +
-                         errnoText(errno));
-    }
-    const FileDescriptor lockFile(
-        ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lockFile.get() < 0) {
-        return failWrite("cannot open the lock file of registry file " + path + ": " +
-                         errnoText(errno));
-    }
-    while (::flock(lockFile.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return failWrite("cannot lock registry file " + path + ": " + errnoText(errno));
-        }
-    }
-    std::string text;
-    std::string problem;
-    mode_t mode = 0600;
-    RegistryTree tree;
-    LStatus status = readWholeFile(path, text, nullptr, &mode, problem);
-    if (status == ERROR_SUCCESS) {
-        status = parseFile(path, text, tree, problem);
-    } else if (status == ERROR_FILE_NOT_FOUND) {
-        status = ERROR_SUCCESS;
-    }
-    if (status != ERROR_SUCCESS) {
-        return failWrite(problem, status);
-    }
-    bool changed = false;
-    status = change(tree, changed);
-    if (status != ERROR_SUCCESS || !changed) {
+    if (t_transaction) {
+        bool changed = false;
+        const LStatus status = change(*t_transaction->tree, changed);
+        t_transaction->changed = t_transaction->changed || changed;
         return status;
     }
-    text = formatRegistryText(tree);
-    const std::size_t slash = path.rfind('/');
-    std::string temporary =
-        folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
-    const FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.get() < 0) {
-        return failWrite("cannot write registry file " + path + ": " + errnoText(errno));
+    if (const LStatus status = beginTransaction(); status != ERROR_SUCCESS) {
+        return status;
     }
-    if (writeAll(out.get(), text) != ERROR_SUCCESS || ::fchmod(out.get(), mode) != 0 ||
-        ::fsync(out.get()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return failWrite("cannot write registry file " + path + ": " + errnoText(error));
+    bool changed = false;
+    const LStatus status = change(*t_transaction->tree, changed);
+    if (status != ERROR_SUCCESS || !changed) {
+        t_transaction.reset();
+        return status;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return failWrite("cannot replace registry file " + path + ": " + errnoText(error));
-    }
-    // Make the rename itself durable.
-    const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
-    }
-    return ERROR_SUCCESS;
+    t_transaction->changed = true;
+    return commitTransaction();
 }
 
 // Runs change(key, changed) on the key of `handle` in the store, unless that key is gone or
@@ -437,13 +345,13 @@ LStatus regOpenKeyEx(HKey key, const char* subKey, std::uint32_t options, std::u
     if (const LStatus status = splitPath(subKey, parts); status != ERROR_SUCCESS) {
         return status;
     }
-    std::string problem;
-    const auto tree = currentTree(&problem);
-    const StoredKey* found = findKey(*tree, base.root, base.path, parts);
+    const ReadView view = currentTree();
+    if (view.status != ERROR_SUCCESS) {
+        t_lastError = view.problem;
+        return view.status;
+    }
+    const StoredKey* found = findKey(*view.tree, base.root, base.path, parts);
     if (found == nullptr) {
-        if (!problem.empty()) {
-            t_lastError = problem;
-        }
         return ERROR_FILE_NOT_FOUND;
     }
     std::uint32_t access = 0;
@@ -467,8 +375,12 @@ LStatus regQueryValueEx(HKey key, const char* valueName, std::uint32_t* reserved
     if ((handle.access & KEY_QUERY_VALUE) == 0) {
         return ERROR_ACCESS_DENIED;
     }
-    const auto tree = currentTree();
-    const StoredKey* found = findKey(*tree, handle.root, handle.path);
+    const ReadView view = currentTree();
+    if (view.status != ERROR_SUCCESS) {
+        t_lastError = view.problem;
+        return view.status;
+    }
+    const StoredKey* found = findKey(*view.tree, handle.root, handle.path);
     if (found == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -505,8 +417,12 @@ LStatus regQueryInfoKey(HKey key, std::uint32_t* subKeys, std::uint32_t* values)
         status != ERROR_SUCCESS) {
         return status;
     }
-    const auto tree = currentTree();
-    const StoredKey* found = findKey(*tree, handle.root, handle.path);
+    const ReadView view = currentTree();
+    if (view.status != ERROR_SUCCESS) {
+        t_lastError = view.problem;
+        return view.status;
+    }
+    const StoredKey* found = findKey(*view.tree, handle.root, handle.path);
     if (found == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -549,16 +465,30 @@ LStatus regCreateKeyEx(HKey key, const char* subKey, std::uint32_t options,
         if (current == nullptr) {
             return ERROR_KEY_DELETED;
         }
-        for (const std::string& name : parts) {
-            if (StoredKey* next = current->findSubkey(name)) {
-                current = next;
-                continue;
+        std::size_t existing = 0;
+        for (; existing < parts.size(); ++existing) {
+            StoredKey* next = current->findSubkey(parts[existing]);
+            if (next == nullptr) {
+                break;
             }
+            current = next;
+        }
+        // Everything is checked before the first key is made, so a refusal changes nothing.
+        if (existing < parts.size()) {
             if ((base.access & KEY_CREATE_SUB_KEY) == 0 || !mayChange(*current)) {
                 return ERROR_ACCESS_DENIED;
             }
-            current = &current->subkey(name);
-            current->system = tool && base.root == 0;
+            const std::size_t depth = base.path.size() + parts.size();
+            if (depth > kMaxKeyDepth) {
+                t_lastError = "the key would lie " + std::to_string(depth) +
+                              " levels deep; registry keys lie at most " +
+                              std::to_string(kMaxKeyDepth) + " levels below their root";
+                return ERROR_INVALID_PARAMETER;
+            }
+            for (std::size_t i = existing; i < parts.size(); ++i) {
+                current = &current->subkey(parts[i]);
+                current->system = tool && base.root == 0;
+            }
             createdAny = true;
         }
         changed = createdAny;
@@ -596,6 +526,18 @@ LStatus regSetValueEx(HKey key, const char* valueName, std::uint32_t type, const
     }
     if (isStringType(type) && !value.data.empty() && value.data.back() == '\0') {
         value.data.pop_back();
+    }
+    if (value.name.size() > kMaxValueNameLength) {
+        t_lastError = "the value name is " + std::to_string(value.name.size()) +
+                      " bytes long; a value name has at most " +
+                      std::to_string(kMaxValueNameLength);
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (value.data.size() > kMaxValueSize) {
+        t_lastError = "the value is " + std::to_string(value.data.size()) +
+                      " bytes long; a registry value holds at most " +
+                      std::to_string(kMaxValueSize) + " bytes (1 MiB)";
+        return ERROR_INVALID_PARAMETER;
     }
     const bool tool = g_registeringTool.load();
     return modifyKey(handle, [&](StoredKey& found, bool& changed) {
@@ -652,10 +594,9 @@ LStatus regDeleteTree(HKey key, const char* subKey) {
         if (parts.empty()) {
             changed = !target->values.empty() || !target->subkeys.empty();
             target->values.clear();
-            target->subkeys.clear();
+            target->clearSubkeys();
         } else {
-            parent->subkeys.erase(foldName(parts.back()));
-            changed = true;
+            changed = parent->removeSubkey(parts.back());
         }
         return ERROR_SUCCESS;
     });
@@ -744,21 +685,28 @@ std::string registryFilePath() {
 }
 
 LStatus regCheckStore(std::string* problem) {
-    const std::string path = registryFilePath();
-    std::string text;
+    RegistryTree tree;
+    StoreFile file;
     std::string description;
-    LStatus status = readWholeFile(path, text, nullptr, nullptr, description);
-    if (status == ERROR_FILE_NOT_FOUND) {
-        return ERROR_SUCCESS;
-    }
-    if (status == ERROR_SUCCESS) {
-        RegistryTree tree;
-        status = parseFile(path, text, tree, description);
-    }
+    const LStatus status = loadStoreFile(registryFilePath(), tree, file, description);
     if (problem != nullptr) {
         *problem = description;
     }
     return status;
+}
+
+LStatus regBeginTransaction() {
+    t_lastError.clear();
+    return beginTransaction();
+}
+
+LStatus regCommitTransaction() {
+    t_lastError.clear();
+    return commitTransaction();
+}
+
+void regRollbackTransaction() {
+    rollbackTransaction();
 }
 
 std::string regLastErrorText() {

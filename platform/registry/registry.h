@@ -6,9 +6,16 @@
 // Every call sees the current registry file (see registry_file.h for its format): the file is
 // re-read whenever it changed, since the program, the control library and the registering
 // tools are different processes. Every change is a read-modify-write of the whole file under
-// an exclusive lock, written to a temporary file and renamed over the old one. A missing file
-// is an empty registry. A damaged file is never overwritten: changes fail with ERROR_BADDB
-// (regLastErrorText() names the file and line) and reads see no keys at all.
+// an exclusive lock, written to a temporary file and renamed over the old one; a transaction
+// makes several calls one such change. A missing file is an empty registry. A symbolic link is
+// followed, and its target is what gets replaced. A damaged file is never overwritten: calls
+// fail with ERROR_BADDB (regLastErrorText() names the file and line). A file that is no regular
+// file or cannot be read fails them with ERROR_CANTREAD; one without a write permission bit for
+// this process is never rewritten, and changes fail with ERROR_CANTWRITE.
+//
+// The limits of registry_file.h (key depth, name and value sizes, file size) are checked on
+// every change: a change beyond them fails with ERROR_INVALID_PARAMETER (or ERROR_CANTWRITE for
+// the file size) and a description in regLastErrorText(), and nothing is written.
 //
 // Keys under HKEY_CLASSES_ROOT written by a registering tool are system keys: any process may
 // open them for reading, but only a registering tool may open them with a write right, change
@@ -128,6 +135,53 @@ LStatus regGetString(HKey key, std::string_view subKey, std::string_view valueNa
 LStatus regSetString(HKey key, std::string_view subKey, std::string_view valueName,
                      std::string_view text, std::uint32_t type = REG_SZ);
 
+// Transactions: from regBeginTransaction to the matching regCommitTransaction, the calls of this
+// thread read and change one copy of the registry, taken under the file's lock, which other
+// processes wait for meanwhile; the commit writes it once. So a registration is all there or
+// not at all, whatever runs beside it. Transactions nest; only the outermost commit writes, and
+// a rollback at any level takes back the whole change (the outer commit then fails with
+// ERROR_CANTWRITE). Begin fails as a change would (ERROR_BADDB for a damaged file, ...); commit
+// fails when the file cannot be written, and then nothing is.
+LStatus regBeginTransaction();
+LStatus regCommitTransaction();
+void regRollbackTransaction();
+
+// A transaction that is rolled back unless committed.
+class RegistryTransaction {
+public:
+    RegistryTransaction()
+        : status_(regBeginTransaction()) {}
+    ~RegistryTransaction() {
+        if (open_()) {
+            regRollbackTransaction();
+        }
+    }
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+
+    // How the begin went; nothing of the transaction holds unless ERROR_SUCCESS.
+    LStatus status() const { return status_; }
+    LStatus commit() {
+        if (!open_()) {
+            return status_ == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : status_;
+        }
+        finished_ = true;
+        return regCommitTransaction();
+    }
+    void rollback() {
+        if (open_()) {
+            finished_ = true;
+            regRollbackTransaction();
+        }
+    }
+
+private:
+    bool open_() const { return status_ == ERROR_SUCCESS && !finished_; }
+
+    LStatus status_;
+    bool finished_ = false;
+};
+
 // Makes this process a registering tool (or an ordinary one again). Code loaded into the
 // process, such as a server's DllRegisterServer, acts with the same standing.
 void setRegisteringTool(bool on);
@@ -138,7 +192,8 @@ bool isRegisteringTool();
 std::string registryFilePath();
 
 // Checks that the registry file can be read and parsed (a missing file is fine). On a problem
-// returns its status and describes it in *problem, naming the file and the line.
+// returns its status (ERROR_BADDB, ERROR_CANTREAD) and describes it in *problem, naming the
+// file and the line.
 LStatus regCheckStore(std::string* problem);
 
 // A description of the last failed call on this thread that had more to say than its status

@@ -61,13 +61,25 @@ int main(int argc, char** argv) {
         return fail(path + " has no " + entry + "; it is not a self-registering server");
     }
     kavento::registry::setRegisteringTool(true);
+    // The whole registration is one change of the registry: another regsvr running at the same
+    // time waits, and a failure leaves the registry as it was.
+    kavento::registry::RegistryTransaction transaction;
+    if (transaction.status() != kavento::registry::ERROR_SUCCESS) {
+        return fail(kavento::registry::regLastErrorText());
+    }
     const std::int32_t result = function();
     if (result < 0) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(result));
         const std::string detail = kavento::registry::regLastErrorText();
+        transaction.rollback();
         return fail(std::string(entry) + " in " + path + " failed with HRESULT " + code +
-                    (detail.empty() ? "" : ": " + detail));
+                    (detail.empty() ? "" : ": " + detail) + "; the registry was left as it was");
+    }
+    if (transaction.commit() != kavento::registry::ERROR_SUCCESS) {
+        return fail(std::string(entry) + " in " + path +
+                    " succeeded, but the registry could not be saved: " +
+                    kavento::registry::regLastErrorText());
     }
     std::printf("regsvr: %s in %s succeeded.\n", entry, path.c_str());
     return 0;

@@ -167,6 +167,12 @@ int registerHttpHandler(const std::string& bridgePath, std::string* report) {
         return finish(1);
     }
     setRegisteringTool(true);
+    // What is read and what is written stay one change, so nothing written beside us is lost.
+    RegistryTransaction transaction;
+    if (transaction.status() != ERROR_SUCCESS) {
+        out += "cannot register the http handler: " + regLastErrorText() + "\n";
+        return finish(1);
+    }
     const std::pair<std::string_view, std::string> entries[] = {
         {kHttpCommandKey, "\"" + bridgePath + "\""},
         {kHttpApplicationKey, std::string(kBridgeService)},
@@ -193,6 +199,10 @@ int registerHttpHandler(const std::string& bridgePath, std::string* report) {
             return finish(1);
         }
         out += "wrote " + where + " = " + wanted + "\n";
+    }
+    if (transaction.commit() != ERROR_SUCCESS) {
+        out += "cannot register the http handler: " + regLastErrorText() + "\n";
+        return finish(1);
     }
     return finish(0);
 }

@@ -12,6 +12,8 @@ KAVENTO_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-l10n-tools li
 KAVENTO_RUN_PACKAGES=(xdg-utils qt6-translations-l10n)
 # What the tests and benchmarks need on top.
 KAVENTO_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format python3 xvfb xauth)
+# What fuzzing needs on top of building (scripts/fuzz): clang and its libFuzzer runtime.
+KAVENTO_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }

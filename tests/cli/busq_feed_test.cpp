@@ -115,7 +115,7 @@ TEST_F(BusqFeedTest, TransfersWalkBetweenNearbyStopsUnlessTheWalkIsZero) {
 
     const std::string nothing =
         "message\t查不到换乘的站点，请输入Start附近的另一个站点试试,Corner A\n";
-    for (const std::string& walk : {"--walk=0", "--walk=100"}) {
+    for (const char* walk : {"--walk=0", "--walk=100"}) {
         const BusqResult named =
             runBusq({"--network", feed.string(), walk, "--tsv", "transfer", "Start", "Goal"});
         EXPECT_EQ(named.status, 0) << walk;

@@ -108,8 +108,8 @@ TEST(BusqTest, NothingFoundIsTheMessageAlone) {
 
 TEST(BusqTest, AwkwardTextsGetAnAnswer) {
     // Control characters are escaped in both formats; invalid UTF-8 is read as U+FFFD.
-    EXPECT_EQ(runBusq({"--tsv", "transfer", "a\tb\\\n\x01", "天河"}).out,
-              "message\t查不到换乘的站点，请输入a\\tb\\\\\\n\x01附近的另一个站点试试\n");
+    EXPECT_EQ(runBusq({"--tsv", "transfer", "a\tb\\\n\x01\xc2\x9b", "天河"}).out,
+              "message\t查不到换乘的站点，请输入a\\tb\\\\\\n\\x01\\x9b附近的另一个站点试试\n");
     EXPECT_EQ(runBusq({"transfer", "a\tb\x01\x7f", "天河"}).out,
               "message   查不到换乘的站点，请输入a\\tb\\x01\\x7f附近的另一个站点试试\n");
     EXPECT_EQ(runBusq({"--tsv", "transfer", "\xED\xA0\x80x\xFF", "天河"}).out,
@@ -226,9 +226,42 @@ TEST(BusqSessionTest, RefusedCommandsAreAnsweredAndReported) {
 }
 
 TEST(BusqSessionTest, EscapedArgumentsReachTheEngine) {
-    const BusqResult result = runBusq({"--tsv"}, "transfer\ta\\tb\\\\c\\nd\t天河\n");
+    const BusqResult result = runBusq({"--tsv"}, "transfer\ta\\tb\\\\c\\nd\\x1B\t天河\n");
     EXPECT_EQ(result.out,
-              "message\t查不到换乘的站点，请输入a\\tb\\\\c\\nd附近的另一个站点试试\nend\n");
+              "message\t查不到换乘的站点，请输入a\\tb\\\\c\\nd\\x1b附近的另一个站点试试\nend\n");
+    EXPECT_EQ(runBusq({}, "line\t\\x1\n").status, 1); // two hex digits or nothing
+}
+
+TEST(BusqTest, MessagesQuoteTextsWithTheirControlCharactersEscaped) {
+    // A terminal escape in a word, or a NUL inside a session line, reaches no terminal raw and
+    // cuts no message short.
+    const BusqResult command = runBusq({"\x1b]0;title\x07"});
+    EXPECT_EQ(command.status, 2);
+    EXPECT_NE(command.err.find("unknown command '\\x1b]0;title\\x07'"), std::string::npos)
+        << command.err;
+    const BusqResult option = runBusq({"--\x1b[2J"});
+    EXPECT_NE(option.err.find("unknown option '--\\x1b[2J'"), std::string::npos) << option.err;
+    const BusqResult walk = runBusq({"--walk", "9\x1b[2J", "lines"});
+    EXPECT_NE(walk.err.find(", not '9\\x1b[2J'"), std::string::npos) << walk.err;
+    const BusqResult session = runBusq({}, std::string("bo\0gus\x9b\n"
+                                                       "type\t\x1b[31m\tx\n"
+                                                       "press\t\r\x7f\n"
+                                                       "entries\t\\x07\n"
+                                                       "line\t1\t\x1b\n",
+                                                       52));
+    EXPECT_EQ(session.status, 1);
+    for (const char* expected : {
+             "line 1: unknown command 'bo\\x00gus\xef\xbf\xbd'",
+             "line 2: unknown box '\\x1b[31m' (start, stop, station, line)",
+             "line 3: unknown button '\\r\\x7f'",
+             "line 4: unknown box '\\x07'",
+             "line 5: 'line' takes 1 argument, not 2",
+         }) {
+        EXPECT_NE(session.err.find(expected), std::string::npos) << expected << "\n" << session.err;
+    }
+    for (const std::string& text : {command.err, option.err, walk.err, session.err}) {
+        EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\x7f\0", 4)), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,6 +94,37 @@ TEST(GtfsImportTest, ScatteredStopTimesGiveTheSameNetwork) {
     EXPECT_EQ(names(scattered), names(together));
     EXPECT_EQ(sequences(scattered), sequences(together));
     EXPECT_EQ(scattered.stationlist, together.stationlist);
+}
+
+// A feed whose files say they are far smaller than they are (a zip's stated sizes are the
+// archive's word, nothing more): the reader's buffer, made to the stated size, grows.
+class UnderstatedFeed final : public FeedSource {
+public:
+    explicit UnderstatedFeed(FeedFiles files)
+        : files_(std::move(files)) {}
+    std::unique_ptr<ByteSource> open(std::string_view name, std::string& error) override {
+        return files_.open(name, error);
+    }
+    std::optional<std::uint64_t> size(std::string_view name) override {
+        return files_.size(name) ? std::optional<std::uint64_t>(1) : std::nullopt;
+    }
+
+private:
+    MemoryFeed files_;
+};
+
+TEST(GtfsImportTest, FilesLargerThanTheirStatedSizeAreReadWhole) {
+    FeedFiles files = test::smallFeed();
+    // A stop name longer than any first buffer, so that it straddles refills.
+    files["stops.txt"] += "Q," + std::string(5000, 'q') + ",51.6,-0.2\n";
+    files["stop_times.txt"] += "T7,,Q,3\n";
+    UnderstatedFeed understated(files);
+    const ImportResult result = importGtfs(understated);
+    ASSERT_TRUE(result.network) << result.error->text();
+    const Network expected = imported(files);
+    EXPECT_EQ(sequences(*result.network), sequences(expected));
+    EXPECT_EQ(result.network->stationlist, expected.stationlist);
+    EXPECT_EQ(result.network->stationlist.back(), std::u16string(5000, u'q'));
 }
 
 struct BadFeed {

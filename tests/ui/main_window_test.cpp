@@ -677,6 +677,39 @@ private slots:
                              QApplication::topLevelWidgets().end(),
                              [](QWidget* t) { return t->isVisible(); }));
     }
+
+    void aDamagedRegistryIsReportedAsDamaged_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("line");
+        QTest::newRow("truncated") << QByteArray("[HKEY_CLASSES_ROOT\\CLSID]\n@=sz:\"cut off") << 2;
+        QTest::newRow("garbage") << QByteArray("\x7f"
+                                               "ELF\x02\x01\x01\0\0\0",
+                                               10)
+                                 << 1;
+    }
+    void aDamagedRegistryIsReportedAsDamaged() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, line);
+        w.reset();
+        const QString registry = testRegistry().folder() + QStringLiteral("/damaged-registry");
+        QFile file(registry);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        testRegistry().use(registry);
+        const std::unique_ptr<MainWindow> none = openMainWindow();
+        testRegistry().use({});
+        QVERIFY(!none);
+        QCOMPARE(shownMessages().size(), std::size_t{1});
+        const QString text = shownMessages().front().text;
+        shownMessages().clear();
+        QVERIFY2(text.contains(registry + QStringLiteral(" is damaged at line ") +
+                               QString::number(line)),
+                 qPrintable(text));
+        // Registering again alone would fail on the same file; it is not what the message offers.
+        QVERIFY2(!text.contains(QStringLiteral("is not registered")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("move it aside")), qPrintable(text));
+    }
 };
 
 int runMainWindowTests(int argc, char** argv) {

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <condition_variable>
@@ -326,6 +328,68 @@ TEST_F(Activation, BrokenRegistrationsFailWithAClearText) {
             << c.what << ": names neither class nor file: " << text;
     }
     EXPECT_FALSE(isServerLoaded((dir_ / "notes.txt").string()));
+}
+
+TEST_F(Activation, ServersOthersCouldHaveChangedAreNotLoaded) {
+    // Copies of the test server in folders of every kind.
+    const auto place = [&](const std::string& folder, mode_t folderMode, mode_t fileMode) {
+        const fs::path where = dir_ / folder;
+        fs::create_directories(where);
+        const fs::path file = where / "server.so";
+        fs::copy_file(serverPath_, file, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(::chmod(file.c_str(), fileMode), 0);
+        EXPECT_EQ(::chmod(where.c_str(), folderMode), 0);
+        return file.string();
+    };
+    const std::string safe = place("safe", 0755, 0755);
+    const std::string openFolder = place("open", 0777, 0755);
+    const std::string groupFolder = place("group", 0775, 0755);
+    const std::string openFile = place("file", 0755, 0666);
+    // A sticky folder anyone may write (as /tmp) holding a folder of ours is fine.
+    const std::string sticky = place("sticky", 01777, 0755);
+    fs::create_directories(dir_ / "open-links");
+    ASSERT_EQ(::chmod((dir_ / "open-links").c_str(), 0777), 0);
+    fs::create_symlink(safe, dir_ / "open-links" / "server.so");
+    fs::create_directories(dir_ / "links");
+    fs::create_symlink(dir_ / "open", dir_ / "links" / "to-open");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string textHas; // empty: loads
+    };
+    std::vector<Case> cases = {
+        {"safe folder", safe, ""},
+        {"sticky folder", sticky, ""},
+        {"folder anyone may write", openFolder, "may be written by others (mode 0777)"},
+        {"folder its group may write", groupFolder, "may be written by others (mode 0775)"},
+        {"file anyone may write", openFile, "may be written by others (mode 0666)"},
+        {"link in a folder anyone may write", (dir_ / "open-links" / "server.so").string(),
+         "open-links\" may be written by others"},
+        {"link to a folder anyone may write", (dir_ / "links" / "to-open" / "server.so").string(),
+         "open\" may be written by others"},
+    };
+    if (::geteuid() == 0) {
+        const std::string foreign = place("foreign", 0755, 0755);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        cases.push_back({"file of another user", foreign, "belongs to another user (uid 65534)"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        registerPath(test::kTestClassId, c.path);
+        ComPtr<IDispatch> object;
+        const HRESULT hr = create(test::kTestClassId, object);
+        if (c.textHas.empty()) {
+            EXPECT_EQ(hr, S_OK) << takeErrorText(hr);
+            continue;
+        }
+        EXPECT_EQ(hr, E_ACCESSDENIED);
+        EXPECT_FALSE(object);
+        const std::string text = takeErrorText(hr);
+        EXPECT_NE(text.find(c.textHas), std::string::npos) << text;
+        EXPECT_NE(text.find(c.path), std::string::npos) << text;
+        EXPECT_FALSE(isServerLoaded(c.path));
+    }
+    ::chmod((dir_ / "sticky").c_str(), 0755); // so that the scratch folder can go
 }
 
 TEST_F(Activation, ProgIdsResolveOnlyWhenWellFormedAndRegistered) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -247,6 +248,52 @@ TEST_F(DdeTest, ServerDropsPeersThatBreakTheProtocolAndKeepsServing) {
     EXPECT_EQ(reply.text.size(), largest.size() + 2);
 }
 
+TEST_F(DdeTest, IdleConnectionsAreDroppedAndTheServerKeepsServing) {
+    RunningServer running("Svc", {"T"}, echo);
+    running.server().setIdleConnectionLimit(300ms);
+    ASSERT_TRUE(running.start());
+    const std::string path = socketPath("Svc");
+    const std::string initiate = wire::encode(wire::kInitiate, wire::initiatePayload("Svc", "T"));
+    // More idle peers than the server has places: silent ones, and ones that say nothing after
+    // their initiate.
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectRaw(path);
+        ASSERT_GE(fd, 0);
+        if (i % 2 == 1) {
+            ::send(fd, initiate.data(), initiate.size(), MSG_NOSIGNAL);
+        }
+        idle.push_back(fd);
+    }
+    // One that trickles a frame a byte at a time keeps no place either.
+    const int trickling = connectRaw(path);
+    ASSERT_GE(trickling, 0);
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (std::size_t i = 0; i < initiate.size() - 1 && !stop; ++i) {
+            if (::send(trickling, &initiate[i], 1, MSG_NOSIGNAL) != 1) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    Conversation conversation;
+    const Result initiated = conversation.initiate("Svc", "T");
+    ASSERT_TRUE(initiated.ok()) << initiated.detail;
+    EXPECT_EQ(conversation.request("x").text, "T:x");
+    stop = true;
+    trickle.join();
+
+    // The server hung up on every idle peer (after its ack for those that initiated).
+    const std::string ack = wire::encode(wire::kAck, {});
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        EXPECT_EQ(answerTo(idle[i], ""), i % 2 == 1 ? ack + "closed" : "closed") << i;
+    }
+    EXPECT_EQ(answerTo(trickling, ""), "closed");
+    EXPECT_GE(running.server().droppedConnections(), 41);
+}
+
 TEST_F(DdeTest, OneServerPerServiceAndIdleServersEnd) {
     RunningServer running("KaventoBrowser", {"T"}, echo);
     ASSERT_TRUE(running.start());
@@ -317,6 +364,90 @@ TEST_F(DdeTest, ServerDropsPeersOfAnotherUser) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Without XDG_RUNTIME_DIR the folder lies in /tmp, where any user can make a folder of any name.
+class DdeFallbackFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"KAVENTO_DDE_DIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
+                                                       : std::nullopt);
+        }
+        ::unsetenv("KAVENTO_DDE_DIR");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("XDG_CACHE_HOME", (base_ + "/cache").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        std::error_code ignored;
+        for (const std::string& made : made_) {
+            std::filesystem::remove_all(made, ignored);
+        }
+    }
+    // A folder in use is removed with the test.
+    std::string inUse() {
+        const std::string folder = folderPath();
+        if (folder.starts_with("/tmp/")) {
+            made_.push_back(folder);
+        }
+        return folder;
+    }
+
+    kavento::test::ScratchFolder scratch_{"kavento-dde-fallback"};
+    const std::string base_ = scratch_.path();
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::string> made_;
+};
+
+TEST_F(DdeFallbackFolder, IsAFolderNoOtherUserCanMakeFirst) {
+    // The name another user could guess and take, taken: a folder open to all.
+    const std::string guessable = "/tmp/kavento-dde-" + std::to_string(::geteuid());
+    struct stat st {};
+    if (::lstat(guessable.c_str(), &st) != 0 && ::mkdir(guessable.c_str(), 0777) == 0) {
+        ::chmod(guessable.c_str(), 0777);
+        made_.push_back(guessable);
+    }
+    {
+        RunningServer running("Svc", {"T"}, echo);
+        ASSERT_TRUE(running.start());
+        const std::string folder = inUse();
+        EXPECT_TRUE(folder.starts_with(guessable + "-")) << folder;
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        Conversation conversation;
+        ASSERT_TRUE(conversation.initiate("Svc", "T").ok());
+        EXPECT_EQ(conversation.request("x").text, "T:x");
+    }
+
+    // A link that leads nowhere any more, or to a folder others may enter, is replaced.
+    const std::string first = folderPath();
+    std::filesystem::remove_all(first);
+    Conversation conversation;
+    EXPECT_EQ(conversation.initiate("Svc", "T").status, Status::NoAnswer);
+    {
+        RunningServer running("Svc", {"T"}, echo);
+        ASSERT_TRUE(running.start());
+        const std::string second = inUse();
+        EXPECT_NE(second, first);
+        ASSERT_EQ(::chmod(second.c_str(), 0755), 0);
+        EXPECT_EQ(conversation.initiate("Svc", "T").status, Status::Failed);
+    }
+    RunningServer running("Svc", {"T"}, echo);
+    ASSERT_TRUE(running.start());
+    const std::string third = inUse();
+    ASSERT_EQ(::lstat(third.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_TRUE(conversation.initiate("Svc", "T").ok());
 }
 
 TEST(DdeNames, SocketFileNamesAreSafeAndIgnoreCase) {

@@ -1,8 +1,10 @@
 #include "platform/dde/dde_client.h"
+#include "platform/dde/dde_wire.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/start_program.h"
 #include "platform/shell/url_bridge.h"
+#include "tests/support/lock_waiters.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +14,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -87,6 +93,30 @@ ToolRun runTool(const std::vector<std::string>& arguments) {
     ::waitpid(child, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Starts a program as our child with its standard output and error going to `output`.
+pid_t startTool(const std::vector<std::string>& arguments, const std::string& output) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string realPath(const char* path) {
@@ -192,7 +222,7 @@ TEST_F(StartProgramTest, FindsTheProgramOnPathAndPassesWordsUnchanged) {
 TEST_F(StartProgramTest, ReportsWhyAProgramCannotStart) {
     const std::string bin = addStandInFolder();
     writeText(bin + "/kv-not-executable", "#!/bin/sh\n", 0644);
-    writeText(folder_ + "/garbage", std::string("\x01\x02\x03 not a program", 19), 0755);
+    writeText(folder_ + "/garbage", std::string("\x01\x02\x03 not a program"), 0755);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "empty"},
         {"   ", "empty"},
@@ -282,6 +312,46 @@ TEST_F(RegsvrTest, FailsClearlyOnFilesThatAreNoWorkingServer) {
     EXPECT_NE(run.output.find(registryPath_ + " is damaged at line 2"), std::string::npos)
         << run.output;
     EXPECT_EQ(readText(registryPath_), "[HKEY_CLASSES_ROOT\\x]\nbroken line\n");
+}
+
+TEST_F(RegsvrTest, RegisteringAndUnregisteringAtOnceLeaveAllOrNothing) {
+    // The registration stops after its first entry; the unregistration starts right then.
+    const std::string pause = folder_ + "/pause";
+    ::setenv("KAVENTO_TEST_PAUSE", pause.c_str(), 1);
+    const pid_t registering = startTool({REGSVR_PATH, PAUSING_SERVER_PATH}, folder_ + "/out1");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(pause + ".paused"); }, 60s));
+    const pid_t unregistering =
+        startTool({REGSVR_PATH, "-u", PAUSING_SERVER_PATH}, folder_ + "/out2");
+    // It either waits for the registration to end or, were there no transaction, runs through.
+    int status = 0;
+    bool unregisteringEnded = false;
+    kavento::test::untilWaitingForALock(unregistering, [&] {
+        unregisteringEnded = ::waitpid(unregistering, &status, WNOHANG) == unregistering;
+        return unregisteringEnded;
+    });
+    writeText(pause + ".go", "go\n");
+    ::unsetenv("KAVENTO_TEST_PAUSE");
+    EXPECT_EQ(exitCodeOf(registering), 0) << readText(folder_ + "/out1");
+    if (!unregisteringEnded) {
+        ::waitpid(unregistering, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(folder_ + "/out2");
+
+    using namespace registry;
+    const std::string classKey = kClassKey;
+    const std::pair<std::string, std::string> entries[] = {
+        {classKey, ""},
+        {classKey + "\\InprocServer32", ""},
+        {classKey + "\\InprocServer32", "ThreadingModel"},
+        {"Kavento.TestServer\\CLSID", ""},
+    };
+    int present = 0;
+    for (const auto& [key, name] : entries) {
+        std::string text;
+        present += regGetString(HKEY_CLASSES_ROOT, key, name, &text) == ERROR_SUCCESS ? 1 : 0;
+    }
+    EXPECT_EQ(present, 0) << "the unregistration came second, after the whole registration:\n"
+                          << readText(registryPath_);
 }
 
 // ---- The URL bridge and the http handler ----
@@ -434,6 +504,44 @@ TEST_F(UrlBridgeTest, OpensWebAddressesRequestedLikeTheBrowserLauncherDoes) {
     EXPECT_EQ(second.exitCode, 0) << second.output;
     ASSERT_TRUE(conversation.initiate(application, topic).ok());
     EXPECT_TRUE(conversation.request("http://example.org/again").ok());
+}
+
+TEST_F(UrlBridgeTest, KeepsServingWhileIdleConnectionsHoldAllItsPlaces) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(URL_BRIDGE_PATH, URL_BRIDGE_PATH, "--idle-timeout", "60", nullptr);
+        ::_exit(127);
+    }
+    bridgePid_ = child;
+    dde::Conversation conversation;
+    ASSERT_TRUE(
+        eventually([&] { return conversation.initiate("KaventoBrowser", "WWW_OpenURL").ok(); }));
+    conversation.terminate();
+    // Peers of the same user that connect and then say nothing, some after their initiate.
+    const std::string socket = folder_ + "/dde/" + dde::socketFileName("KaventoBrowser");
+    const std::string initiate = dde::wire::encode(
+        dde::wire::kInitiate, dde::wire::initiatePayload("KaventoBrowser", "WWW_OpenURL"));
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        if (i % 2 == 1) {
+            ASSERT_EQ(::send(fd, initiate.data(), initiate.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(initiate.size()));
+        }
+        idle.push_back(fd);
+    }
+    // Dropped after a few seconds each, they keep nobody waiting for long.
+    const dde::Result initiated = conversation.initiate("KAVENTOBROWSER", "WWW_OpenURL", 20s);
+    ASSERT_TRUE(initiated.ok()) << initiated.detail;
+    const dde::Result reply = conversation.request("http://example.org/traffic/bus/index.asp,,-1");
+    EXPECT_TRUE(reply.ok()) << reply.detail;
+    for (const int fd : idle) {
+        ::close(fd);
+    }
 }
 
 // The bridge answers from the opener's exit status, and serves other requests while an opener

@@ -1,9 +1,14 @@
 // A small in-process server for the regsvr tests: it registers a class the usual way.
 #include "platform/registry/registry.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +22,27 @@ std::string ownPath() {
     return info.dli_fname != nullptr ? info.dli_fname : "";
 }
 
+// With PAUSE_REGISTRATION the registration stops after its first entry until the test lets it
+// go on: it makes KAVENTO_TEST_PAUSE ".paused" and waits (at most a minute) for ".go".
+[[maybe_unused]] bool pauseHalfway() {
+#ifdef PAUSE_REGISTRATION
+    const char* pause = std::getenv("KAVENTO_TEST_PAUSE");
+    if (pause == nullptr) {
+        return true;
+    }
+    std::ofstream(std::string(pause) + ".paused") << "paused\n";
+    for (int i = 0; i < 6000; ++i) {
+        if (::access((std::string(pause) + ".go").c_str(), F_OK) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 extern "C" std::int32_t DllRegisterServer() {
@@ -27,6 +53,7 @@ extern "C" std::int32_t DllRegisterServer() {
     const std::string classKey = kClassKey;
     const bool ok =
         regSetString(HKEY_CLASSES_ROOT, classKey, "", "Kavento test server") == ERROR_SUCCESS &&
+        pauseHalfway() &&
         regSetString(HKEY_CLASSES_ROOT, classKey + "\\InprocServer32", "", ownPath()) ==
             ERROR_SUCCESS &&
         regSetString(HKEY_CLASSES_ROOT, classKey + "\\InprocServer32", "ThreadingModel",
