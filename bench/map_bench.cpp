@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging the city map on the real main window, one step at a time: a mouse move of the
 // pointer that holds the map (delivered the way the window system delivers it), the handlers
 // that set the bars and move the map, and the repaint that follows, flushed to the display and

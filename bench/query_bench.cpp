@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queries on the built-in network, each as the window runs it.
 #include "cli/utf8.h"
 #include "data/network.h"

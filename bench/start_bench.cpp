@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start with a feed whose network and map are cached, against the start with the
 // built-in network: each iteration loads the network (and for the feed its cached map), makes
 // the main window with its line list, shows it and processes the events that follow.

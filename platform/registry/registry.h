@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A hierarchical key store with typed values, shaped like the registry calls of the original

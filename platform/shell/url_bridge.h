@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The URL bridge: a small DDE server that a program can talk to as to a web browser. It

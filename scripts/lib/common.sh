@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers of the set-up scripts: installing missing Debian packages and
 # configuring and building the tree. Sourced, not run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the committed pictures byte by byte: the city map's JPEG structure and Exif header,
 // the icons' sizes and colour depths, and that the resource file lists them all. Qt then
 // decodes each one the way the program will.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's built-in pictures into a folder (normally ui/pictures) together with
 // the resource file that lists them. The output depends only on the network table and the
 // fonts, so running it again on the same input gives the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The small built-in pictures: the bus picture of the window's top-left corner, the window
