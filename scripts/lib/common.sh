@@ -16,7 +16,7 @@ KAVENTO_RUN_PACKAGES=(xdg-utils qt6-translations-l10n)
 KAVENTO_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format python3 xvfb xauth
                        desktop-file-utils appstream)
 # What making and checking the Debian package needs on top (scripts/package).
-KAVENTO_PACKAGE_PACKAGES=(dpkg-dev file fakeroot lintian)
+KAVENTO_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 # What fuzzing needs on top of building (scripts/fuzz): clang and its libFuzzer runtime.
 KAVENTO_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
