@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Dragging the city map on the real main window, one step at a time: a mouse move of the
-// pointer that holds the map (delivered the way the window system delivers it), the handlers
-// that set the bars and move the map, and the repaint that follows, flushed to the display and
-// waited for. Smooth panning means every step fits in a frame (16.7 ms at 60 Hz); the counters
-// give the median, the 99th percentile and the slowest step, and how many steps overran a
-// frame. A machine busy with other work shows up in the last two.
+// Dragging the city map on the real main window, one step at a time, against the bare Qt ways of
+// panning the same picture (peers/bare_pan.h) in windows of the same size: a mouse move of the
+// pointer that holds the picture (delivered the way the window system delivers it), what it
+// runs, and the repaint that follows, flushed to the display and waited for. The windows take
+// turns in blocks of steps, each raised over the others for its block. Reported: the median step
+// of each and the ratios (`ratio` against the bare widget without bars, `ratio_scroll_area`
+// against the scroll area); the slowest steps and how many overran a frame (16.7 ms at 60 Hz);
+// and, from an untimed sweep, how many pixels each step repainted. Also a line lookup clicked
+// on the same window, to the result list repainted.
 //
 // Run it on the display it is meant for, e.g. under Xvfb with a window manager:
 //
@@ -24,9 +27,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QPaintEvent>
 #include <QProcess>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 #include <QWindow>
 
@@ -34,11 +42,16 @@
 
 #include <xcb/xcb.h>
 
+#include "bench/paired.h"
+#include "bench/peers/bare_pan.h"
 #include "platform/com/activation.h"
+#include "platform/forms/command_button.h"
 #include "platform/forms/image_control.h"
+#include "platform/forms/list_view.h"
 #include "platform/forms/picture_box.h"
 #include "platform/forms/scroll_bar.h"
 #include "platform/forms/tabbed_container.h"
+#include "platform/forms/text_box.h"
 #include "ui/cjk_fonts.h"
 #include "ui/main_window.h"
 
@@ -47,6 +60,7 @@ namespace {
 using namespace kavento;
 
 constexpr double kFrameSeconds = 1.0 / 60;
+constexpr int kBlockSteps = 22;
 
 // Waits until the display has done everything asked of it so far.
 void waitForDisplay() {
@@ -64,8 +78,60 @@ void settle(int milliseconds) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The pixels repainted while it is installed, all widgets together.
+class PaintCount final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += static_cast<double>(r.width()) * r.height();
+        }
+        return false;
+    }
+    double pixels = 0;
+};
+
+// A window whose picture the pointer drags, step by step along the diagonal of its span.
+struct Dragged {
+    QWidget* top = nullptr;
+    QWidget* frame = nullptr;
+    QSizeF span;
+
+    QPoint grab() const { return frame->mapTo(top, frame->rect().center()); }
+    void press() {
+        top->raise();
+        top->activateWindow();
+        settle(150);
+        QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, grab());
+        QApplication::processEvents();
+        waitForDisplay();
+    }
+    // Step `k` of the sweep there and back: k hundredths of the span up and to the left.
+    // Not inlined, so that an instruction count can be taken of the steps alone
+    // (valgrind --tool=callgrind --toggle-collect="*Dragged::step*").
+    __attribute__((noinline)) double step(int k) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseMove(top->windowHandle(),
+                         grab() - QPointF(span.width() * k, span.height() * k).toPoint());
+        QApplication::processEvents();
+        waitForDisplay();
+        return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    }
+    void release() {
+        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, grab());
+        QApplication::processEvents();
+    }
+};
+
+int sweepStep(int i) {
+    const int phase = i % 220;
+    return phase < 110 ? phase + 1 : 219 - phase;
+}
+
 std::unique_ptr<QTemporaryDir> registryFolder;
 std::unique_ptr<ui::MainWindow> mainWindow;
+std::unique_ptr<QWidget> peerWindows[2];
 
 ui::MainWindow* window() {
     if (mainWindow)
@@ -103,40 +169,74 @@ void BM_MapDragStep(benchmark::State& state) {
     (void)c.HScroll1->setValue(0);
     (void)c.VScroll1->setValue(0);
     settle(100);
+    Dragged ours{top, c.PicMap->clientWidget(),
+                 QSizeF(c.Image1->widget()->size() - c.PicMap->clientWidget()->size()) / 100};
 
-    // Grab the map in the middle of its frame, then sweep the pointer up and to the left over
-    // the whole span in 100 moves, a bar step each, a little past the end, and back.
-    QWindow* handle = top->windowHandle();
-    QWidget* frame = c.PicMap->clientWidget();
-    const QPoint grab = frame->mapTo(top, frame->rect().center());
-    const QSizeF span = QSizeF(c.Image1->widget()->size() - frame->size()) / 100;
-    QTest::mousePress(handle, Qt::LeftButton, {}, grab);
-    QApplication::processEvents();
-    waitForDisplay();
-
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(state.max_iterations));
-    int i = 0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        const int phase = i++ % 220;
-        const int k = phase < 110 ? phase + 1 : 219 - phase;
-        timer.start();
-        QTest::mouseMove(handle, grab - QPointF(span.width() * k, span.height() * k).toPoint());
-        QApplication::processEvents();
-        waitForDisplay();
-        const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+    // The peers: windows of the same size, their panning widgets where the map's frame is.
+    const QImage picture = w->mapPicture();
+    const QPoint frameAt = ours.frame->mapTo(top, QPoint(0, 0));
+    for (std::unique_ptr<QWidget>& peer : peerWindows)
+        peer = std::make_unique<QWidget>();
+    auto* pan = new bench::BarePan(picture, peerWindows[0].get());
+    pan->setGeometry(QRect(frameAt, ours.frame->size()));
+    auto* area = new bench::BareScrollArea(picture, peerWindows[1].get());
+    area->move(frameAt);
+    area->setShownSize(ours.frame->size());
+    for (std::unique_ptr<QWidget>& peer : peerWindows) {
+        peer->resize(top->size());
+        if (state.range(0) == 1)
+            peer->showMaximized();
+        else
+            peer->show();
+        (void)QTest::qWaitForWindowExposed(peer.get());
     }
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, grab);
-    QApplication::processEvents();
+    settle(600);
+    Dragged peers[2] = {{peerWindows[0].get(), pan, QSizeF(picture.size() - pan->size()) / 100},
+                        {peerWindows[1].get(), area->viewport(),
+                         QSizeF(picture.size() - area->viewport()->size()) / 100}};
+
+    bench::Paired paired[2];
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state) {
+        std::vector<double> block[3];
+        for (int side = 0; side < 3; ++side) {
+            Dragged& dragged = side == 0 ? ours : peers[side - 1];
+            dragged.press();
+            for (int s = 0; s < kBlockSteps; ++s)
+                block[side].push_back(dragged.step(sweepStep(i + s)));
+            dragged.release();
+        }
+        i += kBlockSteps;
+        times.insert(times.end(), block[0].begin(), block[0].end());
+        for (int peer = 0; peer < 2; ++peer)
+            paired[peer].add(bench::median(block[0]), bench::median(block[peer + 1]));
+        state.SetIterationTime(bench::median(block[0]));
+    }
+    paired[0].report(state, "step_ms", 1e3);
+    state.counters["step_ms_scroll_area"] = paired[1].peer() * 1e3;
+    state.counters["ratio_scroll_area"] = paired[1].ratio();
+
+    // The pixels each repaints per step, from a sweep of its own.
+    const char* const painted[] = {"painted_px_ours", "painted_px_peer", "painted_px_scroll_area"};
+    for (int side = 0; side < 3; ++side) {
+        Dragged& dragged = side == 0 ? ours : peers[side - 1];
+        PaintCount count;
+        dragged.press();
+        qApp->installEventFilter(&count);
+        for (int s = 0; s < kBlockSteps; ++s)
+            (void)dragged.step(sweepStep(s));
+        qApp->removeEventFilter(&count);
+        dragged.release();
+        state.counters[painted[side]] = count.pixels / kBlockSteps;
+    }
+    for (std::unique_ptr<QWidget>& peer : peerWindows)
+        peer.reset();
 
     std::sort(times.begin(), times.end());
     const auto percentile = [&](double p) {
         return times.empty() ? 0.0 : times[static_cast<std::size_t>(p * (times.size() - 1))] * 1e3;
     };
-    state.counters["median_ms"] = percentile(0.5);
     state.counters["p99_ms"] = percentile(0.99);
     state.counters["slowest_ms"] = percentile(1);
     state.counters["over_a_frame"] = static_cast<double>(
@@ -147,7 +247,114 @@ void BM_MapDragStep(benchmark::State& state) {
                                   .arg(top->height())
                                   .arg(top->devicePixelRatioF())));
 }
-BENCHMARK(BM_MapDragStep)->Arg(0)->Arg(1)->UseManualTime()->Iterations(660);
+BENCHMARK(BM_MapDragStep)->Arg(0)->Arg(1)->UseManualTime()->Iterations(15);
+
+// Not inlined, so that an instruction count can be taken of the clicks alone
+// (valgrind --tool=callgrind --toggle-collect="*clickToRepaint*").
+__attribute__((noinline)) double clickToRepaint(QPushButton* button) {
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    waitForDisplay();
+    return static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+}
+
+// A line lookup clicked on the bus tab, to the list repainted on the display, against a bare Qt
+// peer: a tree view over a standard item model holding the same rows, in a window of the same
+// size, whose button selects and scrolls to the row. The lines looked up take turns, far apart
+// in the list, so that every click selects another row and scrolls; the windows take turns in
+// blocks of clicks, each raised over the other for its block.
+void BM_LineLookupClick(benchmark::State& state) {
+    ui::MainWindow* w = window();
+    if (!w) {
+        state.SkipWithError("the main window could not be made");
+        return;
+    }
+    QWidget* top = w->form().window();
+    top->showNormal();
+    const ui::Form1Controls& c = w->controls();
+    c.SSTab1->setCurrentTab(ui::kBusTab);
+    c.txtLine->setText(u"1");
+    QTest::mouseClick(c.cmdLine->button(), Qt::LeftButton);
+    settle(600);
+
+    QWidget peer;
+    peer.resize(top->size());
+    QStandardItemModel rows(0, 2);
+    QTreeView* list = c.View1->view();
+    rows.setHorizontalHeaderLabels({list->model()->headerData(0, Qt::Horizontal).toString(),
+                                    list->model()->headerData(1, Qt::Horizontal).toString()});
+    for (int r = 0; r < c.View1->rowCount(); ++r) {
+        QList<QStandardItem*> items{
+            new QStandardItem(list->model()->index(r, 0).data(Qt::DecorationRole).value<QIcon>(),
+                              QString::fromStdU16String(c.View1->rowText(r))),
+            new QStandardItem(QString::fromStdU16String(c.View1->subItemText(r, 1)))};
+        for (QStandardItem* item : items)
+            item->setEditable(false);
+        rows.appendRow(items);
+    }
+    auto* peerList = new QTreeView(&peer);
+    peerList->setModel(&rows);
+    peerList->setRootIsDecorated(false);
+    peerList->setUniformRowHeights(true);
+    peerList->setAllColumnsShowFocus(true);
+    peerList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    peerList->setIconSize(list->iconSize());
+    peerList->header()->setStretchLastSection(false);
+    for (int k = 0; k < 2; ++k)
+        peerList->header()->resizeSection(k, list->header()->sectionSize(k));
+    peerList->setGeometry(QRect(list->mapTo(top, QPoint(0, 0)), list->size()));
+    auto* peerButton = new QPushButton(QStringLiteral("定位"), &peer);
+    peerButton->setGeometry(
+        QRect(c.cmdLine->button()->mapTo(top, QPoint(0, 0)), c.cmdLine->button()->size()));
+    QString wanted;
+    QObject::connect(peerButton, &QPushButton::clicked, [&] {
+        const QModelIndexList found =
+            rows.match(rows.index(0, 0), Qt::DisplayRole, wanted, 1, Qt::MatchStartsWith);
+        if (found.isEmpty())
+            return;
+        peerList->scrollTo(found.first());
+        peerList->selectionModel()->setCurrentIndex(
+            found.first(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        peerList->setFocus();
+    });
+    peer.show();
+    (void)QTest::qWaitForWindowExposed(&peer);
+
+    constexpr int kBlockClicks = 10;
+    const std::u16string_view lines[] = {u"213", u"1"};
+    bench::Paired paired;
+    std::vector<double> times;
+    for (auto _ : state) {
+        std::vector<double> block[2];
+        for (int side = 0; side < 2; ++side) {
+            QWidget* window = side == 0 ? top : &peer;
+            window->raise();
+            window->activateWindow();
+            settle(150);
+            for (int k = 0; k < kBlockClicks; ++k) {
+                const std::u16string_view line = lines[k % 2];
+                if (side == 0)
+                    c.txtLine->setText(line);
+                else
+                    wanted = QString::fromStdU16String(std::u16string(line));
+                QApplication::processEvents();
+                waitForDisplay();
+                block[side].push_back(clickToRepaint(side == 0 ? c.cmdLine->button() : peerButton));
+            }
+        }
+        times.insert(times.end(), block[0].begin(), block[0].end());
+        paired.add(bench::median(block[0]), bench::median(block[1]));
+        state.SetIterationTime(bench::median(block[0]));
+    }
+    paired.report(state, "click_ms", 1e3);
+    std::sort(times.begin(), times.end());
+    state.counters["p99_ms"] = times.empty() ? 0.0 : times[(times.size() - 1) * 99 / 100] * 1e3;
+    state.counters["rows"] = c.View1->rowCount();
+    c.SSTab1->setCurrentTab(ui::kMapTab);
+}
+BENCHMARK(BM_LineLookupClick)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The queries on the built-in network, each as the window runs it.
+// The queries on the built-in network, each as the window runs it, timed in turns with its floor
+// (query_floor.h): one plain pass over the network's text and the query's answer copied out.
+// Each reports its time (`us_ours`), the floor's (`us_peer`) and their ratio.
+//
+// Run: build/bin/kavento_query_bench. Where the machine is too busy for stable times, count
+// instructions instead: valgrind --tool=callgrind with --toggle-collect on the query.
+
+#include "bench/paired.h"
+#include "bench/query_floor.h"
 #include "cli/utf8.h"
 #include "data/network.h"
 #include "language/translated_texts.h"
@@ -13,9 +21,12 @@
 
 namespace {
 
+using kavento::bench::AnswerCopy;
+using kavento::bench::runPaired;
 using kavento::query::FormState;
 using kavento::query::QueryEngine;
 using kavento::query::StopBox;
+namespace bench = kavento::bench;
 
 struct Window {
     explicit Window(const kavento::query::Texts& texts = kavento::query::sourceTexts())
@@ -28,6 +39,19 @@ struct Window {
     std::unique_ptr<kavento::data::Network> table;
     FormState state;
     std::unique_ptr<QueryEngine> engine;
+    AnswerCopy copy;
+
+    // The floor of a query that answers in View1, and of a keystroke's completion.
+    void rowsFloor() {
+        benchmark::DoNotOptimize(bench::passOverLines(*table));
+        bench::copyRows(state.View1(), copy);
+        benchmark::ClobberMemory();
+    }
+    void entriesFloor(StopBox box) {
+        benchmark::DoNotOptimize(bench::passOverStopList(*table));
+        bench::copyEntries(state.box(box).entries, copy);
+        benchmark::ClobberMemory();
+    }
 };
 
 // Each benchmark starts from a freshly started window, so that none inherits the working lists
@@ -36,51 +60,32 @@ struct Window {
 void BM_Completion(benchmark::State& state, std::u16string text) {
     Window w;
     w.state.setEditTextByUser(StopBox::cmbStart, text);
-    for (auto _ : state) {
-        w.engine->cmbStart_Change();
-        benchmark::DoNotOptimize(w.state.box(StopBox::cmbStart).entries.size());
-    }
+    runPaired(
+        state, [&] { w.engine->cmbStart_Change(); }, [&] { w.entriesFloor(StopBox::cmbStart); })
+        .report(state, "us", 1e6);
     state.counters["entries"] = static_cast<double>(w.state.box(StopBox::cmbStart).entries.size());
 }
-BENCHMARK_CAPTURE(BM_Completion, empty, std::u16string(u""));
-BENCHMARK_CAPTURE(BM_Completion, tianhe, std::u16string(u"天河"));
-BENCHMARK_CAPTURE(BM_Completion, any_one, std::u16string(u"?"));
-BENCHMARK_CAPTURE(BM_Completion, any_run, std::u16string(u"*"));
-BENCHMARK_CAPTURE(BM_Completion, brackets, std::u16string(u"[天白]?路"));
 
 void BM_StopLookup(benchmark::State& state, std::u16string text) {
     Window w;
     w.state.setEditTextByUser(StopBox::cmbStation, text);
-    for (auto _ : state) {
-        w.engine->cmdStation_Click();
-        benchmark::DoNotOptimize(w.state.View1().size());
-    }
+    runPaired(
+        state, [&] { w.engine->cmdStation_Click(); }, [&] { w.rowsFloor(); })
+        .report(state, "us", 1e6);
     state.counters["rows"] = static_cast<double>(w.state.View1().size());
 }
-BENCHMARK_CAPTURE(BM_StopLookup, empty, std::u16string(u""));
-BENCHMARK_CAPTURE(BM_StopLookup, tianhe, std::u16string(u"天河"));
 
 void BM_Transfer(benchmark::State& state, std::u16string start, std::u16string destination) {
     Window w;
     w.state.setEditTextByUser(StopBox::cmbStart, start);
     w.state.setEditTextByUser(StopBox::cmbStop, destination);
-    for (auto _ : state) {
-        w.engine->cmdPass_Click();
-        benchmark::DoNotOptimize(w.state.View1().size());
-    }
+    runPaired(
+        state, [&] { w.engine->cmdPass_Click(); }, [&] { w.rowsFloor(); })
+        .report(state, "us", 1e6);
     state.counters["rows"] = static_cast<double>(w.state.View1().size());
     state.counters["startLines"] = static_cast<double>(w.state.lisFind1().size());
     state.counters["records"] = static_cast<double>(w.state.lisRecord().size());
 }
-BENCHMARK_CAPTURE(BM_Transfer, direct, std::u16string(u"芳村花园小区总站"),
-                  std::u16string(u"东山总站"));
-BENCHMARK_CAPTURE(BM_Transfer, nanfang_tianhecheng, std::u16string(u"南方大厦"),
-                  std::u16string(u"天河城"));
-BENCHMARK_CAPTURE(BM_Transfer, hospital_village, std::u16string(u"医院"), std::u16string(u"新村"));
-BENCHMARK_CAPTURE(BM_Transfer, single_characters_direct, std::u16string(u"医"),
-                  std::u16string(u"村"));
-BENCHMARK_CAPTURE(BM_Transfer, nothing_found, std::u16string(u"南方大厦"),
-                  std::u16string(u"无此站"));
 
 // The same searches with the texts the window and busq use: through the translation of a
 // language (the source language's catalogue gives the source texts), one sentence per record.
@@ -108,24 +113,21 @@ BENCHMARK_CAPTURE(BM_TransferSpeaking, busiest_en, "en", std::u16string(u"医院
 BENCHMARK_CAPTURE(BM_TransferSpeaking, nothing_found_en, "en", std::u16string(u"南方大厦"),
                   std::u16string(u"无此站"));
 
+// The engine's part of a line lookup: the line list rebuilt, the row found and selected.
 void BM_LineLookup(benchmark::State& state) {
     Window w;
     w.state.setTxtLineByUser(u"旅游2");
-    for (auto _ : state) {
-        w.engine->cmdLine_Click();
-        benchmark::DoNotOptimize(w.state.view1SelectedRow());
-    }
+    runPaired(
+        state, [&] { w.engine->cmdLine_Click(); }, [&] { w.rowsFloor(); })
+        .report(state, "us", 1e6);
 }
-BENCHMARK(BM_LineLookup);
 
 void BM_addDate(benchmark::State& state) {
     Window w;
-    for (auto _ : state) {
-        w.engine->addDate();
-        benchmark::DoNotOptimize(w.state.View1().size());
-    }
+    runPaired(
+        state, [&] { w.engine->addDate(); }, [&] { w.rowsFloor(); })
+        .report(state, "us", 1e6);
 }
-BENCHMARK(BM_addDate);
 
 // The destination that gives `start` the most connections on the built-in network.
 std::u16string busiestDestination(const std::u16string& start) {
@@ -145,19 +147,42 @@ std::u16string busiestDestination(const std::u16string& start) {
     return busiest;
 }
 
+template <typename Function, typename... Arguments>
+void add(const std::string& name, Function function, Arguments... arguments) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [=](benchmark::State& state) { function(state, arguments...); })
+        ->UseManualTime()
+        ->MinTime(0.3)
+        ->Unit(benchmark::kMicrosecond);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    using kavento::cli::utf8FromUtf16;
+    for (const std::u16string text : {u"", u"天河", u"?", u"*", u"[天白]?路"})
+        add("BM_Completion/" + utf8FromUtf16(text), BM_Completion, text);
+    for (const std::u16string text : {u"", u"天河"})
+        add("BM_StopLookup/" + utf8FromUtf16(text), BM_StopLookup, text);
+    add("BM_Transfer/direct", BM_Transfer, std::u16string(u"芳村花园小区总站"),
+        std::u16string(u"东山总站"));
+    add("BM_Transfer/nanfang_tianhecheng", BM_Transfer, std::u16string(u"南方大厦"),
+        std::u16string(u"天河城"));
+    add("BM_Transfer/hospital_village", BM_Transfer, std::u16string(u"医院"),
+        std::u16string(u"新村"));
+    add("BM_Transfer/single_characters_direct", BM_Transfer, std::u16string(u"医"),
+        std::u16string(u"村"));
+    add("BM_Transfer/nothing_found", BM_Transfer, std::u16string(u"南方大厦"),
+        std::u16string(u"无此站"));
     // The busiest searches: short start texts with more than 100 start lines, against the
     // destination that yields the most connections.
     for (const std::u16string start : {u"医院", u"新村", u"村", u"医", u"总"}) {
         const std::u16string destination = busiestDestination(start);
-        const std::string name = "BM_Transfer/busiest/" + kavento::cli::utf8FromUtf16(start) + "/" +
-                                 kavento::cli::utf8FromUtf16(destination);
-        benchmark::RegisterBenchmark(name.c_str(), [start, destination](benchmark::State& state) {
-            BM_Transfer(state, start, destination);
-        });
+        add("BM_Transfer/busiest/" + utf8FromUtf16(start) + "/" + utf8FromUtf16(destination),
+            BM_Transfer, start, destination);
     }
+    add("BM_LineLookup", BM_LineLookup);
+    add("BM_addDate", BM_addDate);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -8,15 +8,26 @@ FormState::FormState(const Texts& texts) {
     cmbStop_.text = texts.stopBoxInitialText();
 }
 
-std::u16string& FormState::midstopsCell(std::size_t row, std::size_t column) {
+std::u16string_view& FormState::midstopsCell(std::size_t row, std::size_t column) {
     if (row >= midstops_.size()) {
         midstops_.resize(row + 1);
     }
-    std::vector<std::u16string>& cells = midstops_[row];
+    std::vector<std::u16string_view>& cells = midstops_[row];
     if (column >= cells.size()) {
         cells.resize(column + 1);
     }
     return cells[column];
+}
+
+std::span<std::u16string_view> FormState::midstopsRow(std::size_t row, std::size_t columns) {
+    if (row >= midstops_.size()) {
+        midstops_.resize(row + 1);
+    }
+    std::vector<std::u16string_view>& cells = midstops_[row];
+    if (columns > cells.size()) {
+        cells.resize(columns);
+    }
+    return cells;
 }
 
 const StopBoxState& FormState::box(StopBox which) const {
@@ -47,7 +58,20 @@ void FormState::clearView1() {
     View1_.clear();
     view1SelectedRow_ = -1;
     rowsResetPending_ = true;
+    rowsKeptPending_ = false;
     firstUndeliveredRow_ = 0;
+}
+
+void FormState::keepView1Rows() {
+    view1SelectedRow_ = -1;
+    // Rows the observer was not told of yet cannot be kept: they go with a reset.
+    if (rowsResetPending_ || firstUndeliveredRow_ != View1_.size()) {
+        rowsResetPending_ = true;
+        rowsKeptPending_ = false;
+        firstUndeliveredRow_ = 0;
+    } else {
+        rowsKeptPending_ = true;
+    }
 }
 
 void FormState::resetView1Columns() {
@@ -137,6 +161,12 @@ void FormState::endHandler() {
 
 void FormState::flushRows() {
     const std::size_t size = View1_.size();
+    if (rowsKeptPending_) {
+        rowsKeptPending_ = false;
+        if (observer_ != nullptr) {
+            observer_->view1RowsKept();
+        }
+    }
     if (rowsResetPending_) {
         rowsResetPending_ = false;
         firstUndeliveredRow_ = size;

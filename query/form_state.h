@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,6 +110,9 @@ public:
     virtual void view1ColumnsReset() {}
     // View1 was emptied and refilled: show the model's rows anew (the selection is gone).
     virtual void view1RowsReset() {}
+    // View1 was emptied and refilled with exactly the rows it held: as a reset, with no row to
+    // show anew. An observer that does not tell the two apart gets a reset.
+    virtual void view1RowsKept() { view1RowsReset(); }
     // Rows [first, first + count) were appended to View1.
     virtual void view1RowsAppended(std::size_t /*first*/, std::size_t /*count*/) {}
     virtual void view1SelectionRequested(int /*row*/) {}
@@ -145,14 +149,28 @@ public:
     const TextList& lisFind1() const { return lisFind1_; }
     const TextList& lisfind2() const { return lisfind2_; }
     const TextList& lisRecord() const { return lisRecord_; }
-    const TextList& lisLab() const { return lisLab_; }
+    const TextList& lisLab() const {
+        settleLisLab();
+        return lisLab_;
+    }
     TextList& lisFind1() { return lisFind1_; }
     TextList& lisfind2() { return lisfind2_; }
     TextList& lisRecord() { return lisRecord_; }
-    TextList& lisLab() { return lisLab_; }
-    // Candidate stops: row k, column j. Rows and columns grow as needed.
-    const std::vector<std::vector<std::u16string>>& midstops() const { return midstops_; }
-    std::u16string& midstopsCell(std::size_t row, std::size_t column);
+    TextList& lisLab() {
+        settleLisLab();
+        return lisLab_;
+    }
+    // lisLab is shown to nobody and read only when a search finds nothing, so a procedure may
+    // leave how to fill it: `fill` writes the list when it is first read (replacing whatever a
+    // fill left before). Nothing else changes meanwhile that the list's content depends on:
+    // `fill` holds what it needs.
+    void deferLisLab(std::function<void(TextList&)> fill) { pendingLisLab_ = std::move(fill); }
+    // Candidate stops: row k, column j. Rows and columns grow as needed. The cells are the stops
+    // where they stand in the network's stop sequences, which outlive the form's procedures.
+    const std::vector<std::vector<std::u16string_view>>& midstops() const { return midstops_; }
+    std::u16string_view& midstopsCell(std::size_t row, std::size_t column);
+    // Row `row`, with at least `columns` columns.
+    std::span<std::u16string_view> midstopsRow(std::size_t row, std::size_t columns);
     // Wide: a search over busy stops counts beyond what 16 bits hold.
     std::int64_t findcount = 0;
     int findflag = 0;
@@ -173,6 +191,8 @@ public:
 
     // The procedures' side; each call notifies the observer.
     void clearView1();
+    // What clearView1 and appending the very rows View1 holds would do, the rows left alone.
+    void keepView1Rows();
     // Removes and adds View1's two column headers at their design widths.
     void resetView1Columns();
     ResultRow& appendView1Row();
@@ -191,6 +211,13 @@ public:
     void endHandler();
 
 private:
+    void settleLisLab() const {
+        if (pendingLisLab_) {
+            const std::function<void(TextList&)> fill = std::move(pendingLisLab_);
+            pendingLisLab_ = nullptr;
+            fill(lisLab_);
+        }
+    }
     StopBoxState& boxState(StopBox which);
     // Hands pending row changes of View1 to the observer.
     void flushRows();
@@ -202,8 +229,10 @@ private:
     TextList lisFind1_;
     TextList lisfind2_;
     TextList lisRecord_;
-    TextList lisLab_;
-    std::vector<std::vector<std::u16string>> midstops_;
+    // Filled on reading when a fill is pending.
+    mutable TextList lisLab_;
+    mutable std::function<void(TextList&)> pendingLisLab_;
+    std::vector<std::vector<std::u16string_view>> midstops_;
     StopBoxState cmbStart_;
     StopBoxState cmbStop_;
     StopBoxState cmbStation_;
@@ -213,6 +242,7 @@ private:
 
     int handlerDepth_ = 0;
     bool rowsResetPending_ = false;
+    bool rowsKeptPending_ = false;
     // Rows from here on were appended since the last delivery.
     std::size_t firstUndeliveredRow_ = 0;
 };

@@ -4,9 +4,11 @@
 #include "query/text_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 
 namespace kavento::query {
@@ -47,21 +49,19 @@ bool startsWithIgnoringAsciiCase(std::u16string_view name, std::u16string_view p
 }
 
 void appendDecimal(std::u16string& out, std::int64_t value) {
-    char digits[24];
-    int n = 0;
+    char16_t digits[24];
+    char16_t* first = std::end(digits);
     const bool negative = value < 0;
     auto magnitude =
         negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        *--first = static_cast<char16_t>(u'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (negative) {
-        out.push_back(u'-');
+        *--first = u'-';
     }
-    while (n > 0) {
-        out.push_back(static_cast<char16_t>(digits[--n]));
-    }
+    out.append(first, static_cast<std::size_t>(std::end(digits) - first));
 }
 
 // Splits a stop sequence at its separators; the text after the last one is no stop.
@@ -119,26 +119,13 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
         return 0;
     }
     // The text holds no separator, so its last occurrence before the last separator lies inside
-    // the last stop that contains it; the separators before it number that stop. Searched from
-    // the end by hand: this runs once or twice per connection found.
-    std::size_t at = lastSeparator - text.size();
-    if (!text.empty()) {
-        const char16_t first = text[0];
-        const std::u16string_view rest = text.substr(1);
-        while (true) {
-            if (stops[at] == first && stops.substr(at + 1, rest.size()) == rest) {
-                break;
-            }
-            if (at == 0) {
-                return 0;
-            }
-            --at;
-        }
+    // the last stop that contains it; the separators before it number that stop.
+    const std::size_t at =
+        text.empty() ? lastSeparator : findLastText(stops.substr(0, lastSeparator), text);
+    if (at == npos) {
+        return 0;
     }
-    return static_cast<int>(std::count(stops.begin(),
-                                       stops.begin() + static_cast<std::ptrdiff_t>(at),
-                                       data::kStopSeparator)) +
-           1;
+    return static_cast<int>(countUnit(stops.substr(0, at), data::kStopSeparator)) + 1;
 }
 
 QueryEngine::QueryEngine(const data::Network& table, FormState& state, double walkMetres,
@@ -150,24 +137,39 @@ QueryEngine::QueryEngine(const data::Network& table, FormState& state, double wa
     , stopBoxInitialText_(texts.stopBoxInitialText())
     , hintRowText_(texts.hintRowText())
     , walkMetres_(walkMetres > 0 ? std::min(walkMetres, data::kMaxWalkMetres) : 0)
-    , indexBuilder_([this, &table] {
-        index_ = std::make_unique<StopIndex>(table);
-        if (walkMetres_ > 0 && !table.reach.foundFor(walkMetres_)) {
-            ownReach_ = std::make_unique<data::WalkReach>(data::findWalkReach(table, walkMetres_));
-        }
-    })
     , startHits_(static_cast<std::size_t>(table.lineCount()) + 1)
     , destHits_(static_cast<std::size_t>(table.lineCount()) + 1) {}
 
 QueryEngine::~QueryEngine() {
+    // A list left to be filled is filled while the network surely still exists.
+    (void)state_.lisLab();
     if (indexBuilder_.joinable()) {
         indexBuilder_.join();
     }
 }
 
+void QueryEngine::buildIndex() {
+    index_ = std::make_unique<StopIndex>(table_);
+    if (walkMetres_ > 0 && !table_.reach.foundFor(walkMetres_)) {
+        ownReach_ = std::make_unique<data::WalkReach>(data::findWalkReach(table_, walkMetres_));
+    }
+}
+
+void QueryEngine::startIndexing() {
+    if (indexingStarted_) {
+        return;
+    }
+    indexingStarted_ = true;
+    indexBuilder_ = std::thread([this] { buildIndex(); });
+}
+
 const StopIndex& QueryEngine::index() {
     if (indexBuilder_.joinable()) {
         indexBuilder_.join();
+    }
+    if (!indexingStarted_) {
+        indexingStarted_ = true;
+        buildIndex();
     }
     return *index_;
 }
@@ -261,11 +263,18 @@ void QueryEngine::appendLineRow(int line, bool withToolTip) {
 void QueryEngine::addDate() {
     HandlerScope scope(state_);
     state_.resetView1Columns();
+    if (lineListMade_ && state_.View1().generation() == lineListGeneration_) {
+        // The list would be refilled with the rows it holds: a line lookup after another.
+        state_.keepView1Rows();
+        return;
+    }
     state_.clearView1();
     // Only the line list's rows carry their stop sequence as the sub-item's tooltip too.
     for (int i = 1; i <= table_.lineCount(); ++i) {
         appendLineRow(i, true);
     }
+    lineListMade_ = true;
+    lineListGeneration_ = state_.View1().generation();
 }
 
 void QueryEngine::View1_Click() {
@@ -316,21 +325,30 @@ void QueryEngine::cmdStation_Click() {
 
 void QueryEngine::findlab(std::u16string_view stationname) {
     HandlerScope scope(state_);
-    TextList& lisLab = state_.lisLab();
+    // Filled afresh: whatever an earlier search left to fill goes.
+    state_.deferLisLab(nullptr);
+    startLines_.clear();
+    for (const std::u16string& item : state_.lisFind1()) {
+        startLines_.push_back(lineNumberOf(item));
+    }
+    neighboursOf(table_, stationname, startLines_, state_.lisLab());
+}
+
+void QueryEngine::neighboursOf(const data::Network& table, std::u16string_view stationname,
+                               std::span<const int> lines, TextList& lisLab) {
     lisLab.clear();
     const auto offer = [&lisLab](std::u16string_view stop) {
         if (std::find(lisLab.begin(), lisLab.end(), stop) == lisLab.end()) {
             lisLab.appendSlot().assign(stop);
         }
     };
-    const std::size_t m = state_.lisFind1().size();
     // Every start line is covered, however many there are, and every stop of each: the stops are
     // compared where they stand, in no table of fixed size.
-    for (std::size_t i = 1; i <= m; ++i) {
-        const int line = lineNumberOf(state_.lisFind1()[i - 1]);
-        splitStops(stopsOf(line), stops_);
-        const std::size_t n = stops_.size();
-        const auto stop = [this](std::size_t k) { return stops_[k - 1]; };
+    std::vector<std::u16string_view> stops;
+    for (const int line : lines) {
+        splitStops(table.lineStops(line), stops);
+        const std::size_t n = stops.size();
+        const auto stop = [&stops](std::size_t k) { return stops[k - 1]; };
         // A line of one stop has no neighbour to offer: its stop 2 and stop 0 do not exist, and
         // offering them would offer whatever an earlier line left in the working storage.
         if (n >= 2 && stationname == stop(1)) {
@@ -346,6 +364,19 @@ void QueryEngine::findlab(std::u16string_view stationname) {
             }
         }
     }
+}
+
+void QueryEngine::deferFindlab(std::u16string_view stationname) {
+    // findlab as the search runs it, its list filled when someone reads it: the start lines and
+    // the name are taken now, as findlab would read them now.
+    std::vector<int> lines;
+    lines.reserve(state_.lisFind1().size());
+    for (const std::u16string& item : state_.lisFind1()) {
+        lines.push_back(lineNumberOf(item));
+    }
+    state_.deferLisLab(
+        [&table = table_, name = std::u16string(stationname),
+         lines = std::move(lines)](TextList& lisLab) { neighboursOf(table, name, lines, lisLab); });
 }
 
 void QueryEngine::cmdPass_Click() {
@@ -365,7 +396,13 @@ void QueryEngine::cmdPass_Click() {
     state_.lisRecord().clear();
     state_.findcount = 0;
     findlinecoss(start, destination);
-    findlab(start);
+    // findlab's list is read only by the message of a search that found nothing; otherwise it is
+    // filled only if someone looks at it.
+    if (state_.findcount == 0) {
+        findlab(start);
+    } else {
+        deferFindlab(start);
+    }
     if (!state_.lisRecord().empty()) {
         addbut2();
     }
@@ -378,10 +415,13 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     HandlerScope scope(state_);
     // Direct lines. Whether each line contains each text is kept for the transfer pass, which
     // asks the same questions of the same lines.
+    // The start text's last occurrence is kept too: it tells findstab's start position later.
+    startLast_.resize(startHits_.size());
     for (int i = 1; i <= table_.lineCount(); ++i) {
         const std::u16string_view stops = stopsOf(i);
         const auto line = static_cast<std::size_t>(i);
-        startHits_[line] = occursIn(stops, findstart);
+        startLast_[line] = findLastText(stops, findstart);
+        startHits_[line] = startLast_[line] != npos;
         destHits_[line] = occursIn(stops, findstop);
         if (startHits_[i] && destHits_[i]) {
             ++state_.findcount;
@@ -412,13 +452,14 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
     if (walking()) {
         markPointsNearDestinations();
     }
+    if (index().usable()) {
+        indexedTransferPass(findstart);
+        return;
+    }
     // Every start line is scanned, however many there are: midstops has a row for each.
     for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
         const int line = lineNumberOf(lisFind1[k - 1]);
         const std::u16string_view stops = stopsOf(line);
-        // The index names the same stops in the same order: it split the same sequence.
-        const std::span<const std::int32_t> names =
-            index().usable() ? index().stopsOf(line) : std::span<const std::int32_t>();
         state_.findflag = 0;
         int column = 0;
         std::size_t previous = 0;
@@ -427,15 +468,115 @@ void QueryEngine::findlinecoss(std::u16string_view findstart, std::u16string_vie
                 break;
             }
             if (stops[p] == data::kStopSeparator) {
-                state_.midstopsCell(k, static_cast<std::size_t>(column))
-                    .assign(stops.substr(previous, p - previous));
-                const auto at = static_cast<std::size_t>(column);
-                examineStop(static_cast<int>(k), column, at < names.size() ? names[at] : -1);
+                state_.midstopsCell(k, static_cast<std::size_t>(column)) =
+                    stops.substr(previous, p - previous);
+                examineStop(static_cast<int>(k), column);
                 previous = p + 1;
                 ++column;
             }
         }
     }
+}
+
+void QueryEngine::indexedTransferPass(std::u16string_view findstart) {
+    beginIndexedPass();
+    // findstab reads the start box; when that holds the searched text, whose last occurrence the
+    // direct pass found, the start position is counted from there.
+    startFromDirectPass_ = findstart == state_.box(StopBox::cmbStart).text && !findstart.empty() &&
+                           findstart.find(data::kStopSeparator) == npos;
+    const StopIndex& stopIndex = index();
+    const TextList& lisFind1 = state_.lisFind1();
+    for (std::size_t k = 1; k <= lisFind1.size(); ++k) {
+        const int line = lineNumberOf(lisFind1[k - 1]);
+        // The index split the same sequence: its names are the line's stops, in order.
+        const std::span<const std::int32_t> names = stopIndex.stopsOf(line);
+        const std::span<std::u16string_view> cells = state_.midstopsRow(k, names.size());
+        state_.findflag = 0;
+        for (std::size_t column = 0; column < names.size() && state_.findflag != -1; ++column) {
+            cells[column] = stopIndex.nameText(names[column]);
+            examineIndexedStop(static_cast<int>(column), line, names[column]);
+        }
+    }
+}
+
+void QueryEngine::beginIndexedPass() {
+    const StopIndex& stopIndex = index();
+    if (++passGeneration_ == 0) {
+        // Once in four billion searches the stamps start afresh.
+        std::fill(nameMark_.begin(), nameMark_.end(), 0);
+        std::fill(startAtStamp_.begin(), startAtStamp_.end(), 0);
+        std::fill(destinationAtStamp_.begin(), destinationAtStamp_.end(), 0);
+        passGeneration_ = 1;
+    }
+    nameMark_.resize(stopIndex.nameCount(), 0);
+    startAt_.resize(destHits_.size(), 0);
+    startAtStamp_.resize(destHits_.size(), 0);
+    destinationAt_.resize(destHits_.size(), 0);
+    destinationAtStamp_.resize(destHits_.size(), 0);
+    // The names that occur in some destination line: a stop with any other name connects to no
+    // destination line by name.
+    // With few destination lines, each name also notes which of them (by their place in
+    // destinationList_) it occurs in.
+    destinationList_.clear();
+    for (int line = 1; line <= table_.lineCount(); ++line) {
+        if (destHits_[static_cast<std::size_t>(line)] != 0) {
+            destinationList_.push_back(line);
+        }
+    }
+    const bool fewDestinations = destinationList_.size() <= kDestinationMaskBits;
+    if (fewDestinations) {
+        nameDestinations_.resize(stopIndex.nameCount());
+    }
+    for (std::size_t d = 0; d < destinationList_.size(); ++d) {
+        for (const StopIndex::NameOnLine& entry : stopIndex.namesIn(destinationList_[d])) {
+            const auto name = static_cast<std::size_t>(entry.name);
+            if (nameMark_[name] != passGeneration_) {
+                nameMark_[name] = passGeneration_;
+                if (fewDestinations) {
+                    nameDestinations_[name] = 0;
+                }
+            }
+            if (fewDestinations) {
+                nameDestinations_[name] |= std::uint64_t{1} << d;
+            }
+        }
+    }
+}
+
+int QueryEngine::startPosition(int line) {
+    const auto at = static_cast<std::size_t>(line);
+    if (startAtStamp_[at] != passGeneration_) {
+        startAtStamp_[at] = passGeneration_;
+        const std::u16string_view stops = stopsOf(line);
+        if (startFromDirectPass_ && !stops.empty() && stops.back() == data::kStopSeparator) {
+            // A text without separators that occurs ends before the closing separator, in the
+            // last stop that holds it.
+            startAt_[at] = startLast_[at] == npos
+                               ? 0
+                               : static_cast<int>(countUnit(stops.substr(0, startLast_[at]),
+                                                            data::kStopSeparator)) +
+                                     1;
+        } else {
+            startAt_[at] = lastStopContaining(stops, state_.box(StopBox::cmbStart).text);
+        }
+    }
+    return startAt_[at];
+}
+
+int QueryEngine::destinationPosition(int line) {
+    const auto at = static_cast<std::size_t>(line);
+    if (destinationAtStamp_[at] != passGeneration_) {
+        destinationAtStamp_[at] = passGeneration_;
+        destinationAt_[at] = lastStopContaining(stopsOf(line), state_.box(StopBox::cmbStop).text);
+    }
+    return destinationAt_[at];
+}
+
+int QueryEngine::riddenVia(std::int32_t name, int line1, int line2, std::int32_t changeName) {
+    // findstab from the positions the index keeps: the same last stops, found without a scan.
+    const StopIndex& stopIndex = index();
+    return std::abs(startPosition(line1) - stopIndex.lastStopContaining(line1, name)) +
+           std::abs(destinationPosition(line2) - stopIndex.lastStopContaining(line2, changeName));
 }
 
 const std::vector<int>& QueryEngine::destinationLines() {
@@ -452,18 +593,94 @@ const std::vector<int>& QueryEngine::destinationLines() {
 }
 
 void QueryEngine::findtwobus(int firstbusindex, int column) {
-    examineStop(firstbusindex, column, -1);
+    examineStop(firstbusindex, column);
 }
 
-void QueryEngine::examineStop(int firstbusindex, int column, std::int32_t name) {
+void QueryEngine::examineIndexedStop(int column, int startLine, std::int32_t name) {
+    // Called by findlinecoss, which wrote lisFind1 and lisfind2 itself: the start line is
+    // `startLine`, and the destination lines, ascending, are those marked in
+    // destHits_. Most stops lie on no destination line, and on foot near none.
+    const bool byName = nameMark_[static_cast<std::size_t>(name)] == passGeneration_;
+    const bool onFoot = walking() && nearDestination(startLine, column);
+    if (!byName && !onFoot) {
+        return;
+    }
+    HandlerScope scope(state_);
+    const StopIndex& stopIndex = index();
+    const std::u16string_view stop = stopIndex.nameText(name);
+    // A change on foot names both stops and the walk's metres, as in examineStop.
+    const auto record = [&](int line, const WalkChange* walk) {
+        std::int32_t changeName = name;
+        if (walk != nullptr) {
+            const std::span<const std::int32_t> names = stopIndex.stopsOf(walk->line);
+            const auto at = static_cast<std::size_t>(walk->position);
+            changeName = at < names.size() ? names[at] : -1;
+        }
+        std::u16string& out = state_.lisRecord().appendSlot();
+        appendDecimal(out, riddenVia(name, startLine, line, changeName));
+        out.push_back(u',');
+        appendDecimal(out, startLine);
+        out.push_back(u',');
+        appendDecimal(out, line);
+        out.push_back(u',');
+        out.append(stop);
+        if (walk != nullptr) {
+            out.push_back(data::kStopSeparator);
+            out.append(stopAt(stopsOf(walk->line), walk->position));
+            out.push_back(u',');
+            appendDecimal(out, std::llround(walk->metres / 10) * 10);
+        }
+        out.push_back(u',');
+        state_.findflag = -1;
+        state_.findcount += 3;
+    };
+    // The lines through the stop are ascending, so the records come in the order of the plain
+    // scan; the lines reached on foot are merged in, a line through the stop itself taking no
+    // walk.
+    walks_.clear();
+    if (onFoot) {
+        gatherWalks(startLine, column, true);
+    }
+    auto walk = walks_.cbegin();
+    const auto walksBefore = [&](int line) {
+        for (; walk != walks_.cend() && walk->line < line; ++walk) {
+            record(walk->line, &*walk);
+        }
+    };
+    const auto throughStop = [&](int line) {
+        walksBefore(line);
+        if (walk != walks_.cend() && walk->line == line) {
+            ++walk;
+        }
+        record(line, nullptr);
+    };
+    if (byName) {
+        if (destinationList_.size() <= kDestinationMaskBits) {
+            // The destination lines the name occurs in, ascending.
+            for (std::uint64_t lines = nameDestinations_[static_cast<std::size_t>(name)];
+                 lines != 0; lines &= lines - 1) {
+                throughStop(destinationList_[static_cast<std::size_t>(std::countr_zero(lines))]);
+            }
+        } else {
+            for (const std::int32_t line : stopIndex.linesContaining(name)) {
+                if (destHits_[static_cast<std::size_t>(line)] != 0) {
+                    throughStop(line);
+                }
+            }
+        }
+    }
+    walksBefore(table_.lineCount() + 1);
+    walks_.clear();
+}
+
+void QueryEngine::examineStop(int firstbusindex, int column) {
     HandlerScope scope(state_);
     if (firstbusindex < 1 || column < 0 ||
         static_cast<std::size_t>(firstbusindex) > state_.lisFind1().size()) {
         return;
     }
     const auto row = static_cast<std::size_t>(firstbusindex);
-    // The cell stays where it is: nothing below resizes midstops.
-    const std::u16string& stop = state_.midstopsCell(row, static_cast<std::size_t>(column));
+    const std::u16string_view stop = state_.midstopsCell(row, static_cast<std::size_t>(column));
     const std::u16string& startItem = state_.lisFind1()[row - 1];
     const std::vector<int>& destinations = destinationLines();
     const int startLine = lineNumberOf(startItem);
@@ -504,40 +721,6 @@ void QueryEngine::examineStop(int firstbusindex, int column, std::int32_t name) 
         state_.findflag = -1;
         state_.findcount += 3;
     };
-    if (name >= 0) {
-        // Called by findlinecoss, which wrote lisfind2 itself: its items are the ascending
-        // destination lines in decimal, marked in destHits_. The lines through the stop are
-        // ascending too, so the records come in the same order as from the scan below; the
-        // lines reached on foot are merged in, a line through the stop itself taking no walk.
-        walks_.clear();
-        if (walking() && nearDestination(startLine, column)) {
-            gatherWalks(startLine, column, true);
-        }
-        auto walk = walks_.cbegin();
-        const auto walksBefore = [&](int line) {
-            for (; walk != walks_.cend() && walk->line < line; ++walk) {
-                text_.clear();
-                appendDecimal(text_, walk->line);
-                recordWalk(text_, *walk);
-            }
-        };
-        for (const std::int32_t line : index().linesContaining(name)) {
-            if (destHits_[static_cast<std::size_t>(line)] != 0) {
-                walksBefore(line);
-                if (walk != walks_.cend() && walk->line == line) {
-                    ++walk;
-                }
-                text_.clear();
-                appendDecimal(text_, line);
-                record(line, text_);
-            }
-        }
-        if (walking()) {
-            walksBefore(table_.lineCount() + 1);
-            walks_.clear();
-        }
-        return;
-    }
     if (walking()) {
         gatherWalks(startLine, column, false);
     }
@@ -627,13 +810,34 @@ void QueryEngine::addbut2() {
     }
 }
 
+const StopListText& QueryEngine::stopListText() {
+    if (!stopListTextMade_) {
+        stopListTextMade_ = true;
+        (void)stopListText_.assign(table_.stationlist);
+    }
+    return stopListText_;
+}
+
 void QueryEngine::rebuildEntries(StopBox box) {
     TextList& entries = state_.entriesForRebuild(box);
     entries.clear();
     pattern_.assign(state_.box(box).text);
-    for (const std::u16string& name : table_.stationlist) {
-        if (pattern_.matches(name)) {
-            entries.appendSlot().assign(name);
+    const std::u16string_view required = pattern_.requiredText();
+    if (!required.empty() && stopListText().usable()) {
+        // Only the names that hold the pattern's plain characters can match: they are found in
+        // one pass over the whole list, and only they are matched.
+        const bool plain = pattern_.isPlainText();
+        stopListText_.forEachContaining(required, [&](std::size_t k) {
+            const std::u16string& name = table_.stationlist[k];
+            if (plain || pattern_.matches(name)) {
+                entries.appendSlot().assign(name);
+            }
+        });
+    } else {
+        for (const std::u16string& name : table_.stationlist) {
+            if (pattern_.matches(name)) {
+                entries.appendSlot().assign(name);
+            }
         }
     }
     if (table_.emptyEntries > 0 && pattern_.matches(std::u16string_view())) {

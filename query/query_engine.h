@@ -4,11 +4,13 @@
 #include "data/network.h"
 #include "query/form_state.h"
 #include "query/stop_index.h"
+#include "query/stop_list_text.h"
 #include "query/stop_name_pattern.h"
 #include "query/texts.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,6 +38,10 @@ public:
     ~QueryEngine();
     QueryEngine(const QueryEngine&) = delete;
     QueryEngine& operator=(const QueryEngine&) = delete;
+
+    // Makes the stop index on a thread of its own (the window calls it once it is up); without
+    // it the first transfer search makes it.
+    void startIndexing();
 
     const data::Network& table() const { return table_; }
     double walkMetres() const { return walkMetres_; }
@@ -80,11 +86,27 @@ private:
     std::u16string_view stopsOf(int line) const;
     std::u16string_view nameOf(int line) const;
     void appendLineRow(int line, bool withToolTip);
+    // findlab's list for `stationname` over `lines`.
+    static void neighboursOf(const data::Network& table, std::u16string_view stationname,
+                             std::span<const int> lines, TextList& lisLab);
+    void deferFindlab(std::u16string_view stationname);
     void rebuildEntries(StopBox box);
+    // The stop list as one text, made at the first keystroke.
+    const StopListText& stopListText();
     const std::vector<int>& destinationLines();
-    // findtwobus for the stop whose name the index knows as `name` (-1: not known); the index
-    // then finds the destination lines through it.
-    void examineStop(int firstbusindex, int column, std::int32_t name);
+    // findtwobus for stop `column` of row `firstbusindex`, by plain scans.
+    void examineStop(int firstbusindex, int column);
+
+    // The transfer pass from the stop index: findtwobus for the stop of start line `startLine`
+    // whose name the index knows as `name`.
+    void indexedTransferPass(std::u16string_view findstart);
+    void beginIndexedPass();
+    void examineIndexedStop(int column, int startLine, std::int32_t name);
+    // findstab's positions of the start and destination texts on a line, each found once per
+    // search, and its count from them.
+    int startPosition(int line);
+    int destinationPosition(int line);
+    int riddenVia(std::int32_t name, int line1, int line2, std::int32_t changeName);
 
     // A change on foot to `line`: to its stop at `position` (from 0), `metres` away.
     struct WalkChange {
@@ -109,9 +131,12 @@ private:
     const std::u16string startBoxInitialText_;
     const std::u16string stopBoxInitialText_;
     const std::u16string hintRowText_;
-    // The stop index is made on a thread of its own while the window starts; the first transfer
-    // search that needs it waits for it.
+    // The stop index (and the reach for a longer walk than the network's), made on a thread of
+    // its own from startIndexing, or by the first transfer search that needs it, which waits
+    // for a thread that is still at it.
     const StopIndex& index();
+    void buildIndex();
+    bool indexingStarted_ = false;
     const double walkMetres_;
     // The reach for this walk when the network's own was found for a shorter one; made on the
     // index's thread (so declared before it).
@@ -124,11 +149,31 @@ private:
 
     // Scratch kept between calls so that a search allocates next to nothing.
     StopNamePattern pattern_;
+    StopListText stopListText_;
+    bool stopListTextMade_ = false;
+    // View1's generation right after addDate filled it; while it is unchanged, View1 holds the
+    // line list (it depends on the network alone).
+    std::uint64_t lineListGeneration_ = 0;
+    bool lineListMade_ = false;
     std::vector<unsigned char> startHits_;
     std::vector<unsigned char> destHits_;
     std::u16string text_;
     std::vector<std::u16string_view> fields_;
     std::vector<std::u16string_view> stops_;
+    std::vector<int> startLines_;
+    // Per indexed transfer pass (stamped with its generation): the names that occur in some
+    // destination line, and the start and destination texts' positions on the lines.
+    std::uint32_t passGeneration_ = 0;
+    std::vector<std::uint32_t> nameMark_;
+    std::vector<int> destinationList_;
+    static constexpr std::size_t kDestinationMaskBits = 64;
+    std::vector<std::uint64_t> nameDestinations_;
+    std::vector<std::size_t> startLast_;
+    bool startFromDirectPass_ = false;
+    std::vector<int> startAt_;
+    std::vector<std::uint32_t> startAtStamp_;
+    std::vector<int> destinationAt_;
+    std::vector<std::uint32_t> destinationAtStamp_;
     // lisfind2 as line numbers, rebuilt when the list changes.
     std::vector<int> destLines_;
     std::uint64_t destGeneration_ = ~std::uint64_t{0};

@@ -36,6 +36,35 @@ std::span<const std::int32_t> StopIndex::linesContaining(std::int32_t name) cons
         .subspan(containingStart_[name], containingStart_[name + 1] - containingStart_[name]);
 }
 
+std::span<const StopIndex::NameOnLine> StopIndex::namesIn(int line) const {
+    if (line < 1 || static_cast<std::size_t>(line) + 1 >= lineNamesStart_.size()) {
+        return {};
+    }
+    return std::span<const NameOnLine>(lineNames_)
+        .subspan(lineNamesStart_[line], lineNamesStart_[line + 1] - lineNamesStart_[line]);
+}
+
+namespace {
+
+const StopIndex::NameOnLine* findName(std::span<const StopIndex::NameOnLine> names,
+                                      std::int32_t name) {
+    const auto found = std::lower_bound(names.begin(), names.end(), name,
+                                        [](const StopIndex::NameOnLine& entry,
+                                           std::int32_t wanted) { return entry.name < wanted; });
+    return found != names.end() && found->name == name ? &*found : nullptr;
+}
+
+} // namespace
+
+bool StopIndex::occursIn(int line, std::int32_t name) const {
+    return findName(namesIn(line), name) != nullptr;
+}
+
+int StopIndex::lastStopContaining(int line, std::int32_t name) const {
+    const NameOnLine* found = findName(namesIn(line), name);
+    return found != nullptr ? found->lastStop : 0;
+}
+
 void StopIndex::build(const data::Network& network) {
     const int lines = network.lineCount();
     std::unordered_map<std::u16string_view, std::int32_t> ids;
@@ -163,6 +192,61 @@ void StopIndex::build(const data::Network& network) {
         containing_.insert(containing_.end(), gathered.begin(), gathered.end());
         containingStart_[s + 1] = static_cast<std::uint32_t>(containing_.size());
     }
+
+    // The same relation from the lines' side, with the last stop that holds each name: every
+    // piece of a line gives the names inside it (by outer name), the stops numbered as they come
+    // and the text after the last separator numbered 0.
+    std::vector<std::uint32_t> innerStart(nameCount + 1, 0);
+    for (const auto& [inner, outer] : contained) {
+        ++innerStart[static_cast<std::size_t>(outer) + 1];
+    }
+    for (std::size_t i = 0; i < nameCount; ++i) {
+        innerStart[i + 1] += innerStart[i];
+    }
+    std::vector<std::int32_t> inners(contained.size());
+    {
+        std::vector<std::uint32_t> fill(innerStart.begin(), innerStart.end() - 1);
+        for (const auto& [inner, outer] : contained) {
+            inners[fill[outer]++] = inner;
+        }
+    }
+    std::int32_t emptyName = -1;
+    if (const auto empty = ids.find(std::u16string_view()); empty != ids.end()) {
+        emptyName = empty->second;
+    }
+    lineNamesStart_.assign(static_cast<std::size_t>(lines) + 2, 0);
+    std::vector<NameOnLine> onLine;
+    std::size_t piece = 0;
+    for (int line = 1; line <= lines; ++line) {
+        lineNamesStart_[line] = static_cast<std::uint32_t>(lineNames_.size());
+        onLine.clear();
+        const std::uint32_t stops = lineStart_[line + 1] - lineStart_[line];
+        std::int32_t number = 0;
+        for (; piece < pieces.size() && pieces[piece].second == line; ++piece) {
+            const std::int32_t outer = pieces[piece].first;
+            // The pieces of a line come in order, its stops first; a piece past them is the text
+            // after the last separator.
+            number = number < static_cast<std::int32_t>(stops) ? number + 1 : 0;
+            for (std::uint32_t i = innerStart[outer]; i < innerStart[outer + 1]; ++i) {
+                onLine.push_back({inners[i], number});
+            }
+        }
+        if (emptyName >= 0) {
+            onLine.push_back({emptyName, static_cast<std::int32_t>(stops)});
+        }
+        // Per name the highest number; the text after the last separator (0) never outranks a
+        // stop.
+        std::sort(onLine.begin(), onLine.end(), [](const NameOnLine& a, const NameOnLine& b) {
+            return a.name != b.name ? a.name < b.name : a.lastStop > b.lastStop;
+        });
+        for (std::size_t i = 0; i < onLine.size(); ++i) {
+            if (i == 0 || onLine[i].name != onLine[i - 1].name) {
+                lineNames_.push_back(onLine[i]);
+            }
+        }
+    }
+    lineNamesStart_[static_cast<std::size_t>(lines) + 1] =
+        static_cast<std::uint32_t>(lineNames_.size());
     usable_ = true;
 }
 

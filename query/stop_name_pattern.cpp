@@ -29,7 +29,49 @@ void StopNamePattern::assign(std::u16string_view text) {
         tokens_.clear();
         ranges_.clear();
         minLength_ = text.size();
+        required_.assign(text);
+        return;
     }
+    // The longest run of literal tokens: a matching name holds those characters side by side.
+    required_.clear();
+    requiredAt_ = std::u16string::npos;
+    std::size_t requiredToken = 0;
+    std::size_t run = 0;
+    std::size_t stars = 0;
+    for (std::size_t t = 0; t <= tokens_.size(); ++t) {
+        if (t < tokens_.size() && tokens_[t].kind == Kind::literal) {
+            ++run;
+            continue;
+        }
+        if (run > required_.size()) {
+            required_.clear();
+            for (std::size_t r = t - run; r < t; ++r) {
+                required_.push_back(tokens_[r].ch);
+            }
+            requiredToken = t - run;
+        }
+        run = 0;
+        stars += t < tokens_.size() && tokens_[t].kind == Kind::star ? 1 : 0;
+    }
+    // compile() put a star first and last; with none between, the tokens between them take one
+    // character each, side by side.
+    if (!required_.empty() && stars == 2) {
+        requiredAt_ = requiredToken - 1;
+    }
+}
+
+bool StopNamePattern::windowMatches(std::u16string_view name, std::size_t at) const {
+    // Tokens 1 .. m - 2 lie between the outer stars.
+    const std::size_t width = tokens_.size() - 2;
+    if (at + width > name.size()) {
+        return false;
+    }
+    for (std::size_t t = 0; t < width; ++t) {
+        if (!tokenMatches(tokens_[t + 1], name[at + t])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void StopNamePattern::addToken(const Token& token) {
@@ -139,6 +181,22 @@ bool StopNamePattern::matches(std::u16string_view name) const {
     }
     if (plain_) {
         return containsText(name, literal_);
+    }
+    if (requiredAt_ != std::u16string::npos) {
+        // A fixed run of tokens: wherever it matches, its plain characters stand at an occurrence
+        // of required_, so only those places are tried.
+        for (std::size_t from = 0; from < name.size();) {
+            const std::size_t hit = findText(name.substr(from), required_);
+            if (hit == std::u16string_view::npos) {
+                return false;
+            }
+            const std::size_t at = from + hit;
+            if (at >= requiredAt_ && windowMatches(name, at - requiredAt_)) {
+                return true;
+            }
+            from = at + 1;
+        }
+        return false;
     }
     // Every token but the star takes exactly one character, so going back to the last star and
     // letting it take one more character is enough: at most name length times pattern length

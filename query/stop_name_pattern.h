@@ -29,6 +29,9 @@ public:
     bool matches(std::u16string_view name) const;
     // True when the text is matched as plain characters (no wildcards, or no valid pattern).
     bool isPlainText() const { return plain_; }
+    // A text every matching name contains (the plain text, or the pattern's longest run of
+    // plain characters); empty when the pattern asks for none.
+    std::u16string_view requiredText() const { return required_; }
 
 private:
     enum class Kind : std::uint8_t { literal, anyOne, digit, set, star };
@@ -47,9 +50,15 @@ private:
     bool compile(std::u16string_view text);
     void addToken(const Token& token);
     bool tokenMatches(const Token& token, char16_t c) const;
+    // The tokens between the outer stars against the name from `at` on.
+    bool windowMatches(std::u16string_view name, std::size_t at) const;
 
     bool plain_ = true;
     std::u16string literal_;
+    std::u16string required_;
+    // For a pattern with no star but its outer two (the usual kind: a fixed run of tokens), where
+    // required_ starts among those tokens; npos for any other pattern.
+    std::size_t requiredAt_ = std::u16string::npos;
     std::vector<Token> tokens_;
     std::vector<Range> ranges_;
     // The number of characters any matching name has at least.

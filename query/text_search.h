@@ -12,6 +12,13 @@ namespace kavento::query {
 // makes a few hundred thousand of these.
 std::size_t findText(std::u16string_view haystack, std::u16string_view needle);
 
+// The position of the last occurrence of `needle` in `haystack`, or npos; an empty needle is
+// found at the end.
+std::size_t findLastText(std::u16string_view haystack, std::u16string_view needle);
+
+// How many times `unit` stands in `text`.
+std::size_t countUnit(std::u16string_view text, char16_t unit);
+
 inline bool containsText(std::u16string_view haystack, std::u16string_view needle) {
     return findText(haystack, needle) != std::u16string_view::npos;
 }

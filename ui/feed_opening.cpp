@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <QBuffer>
@@ -38,6 +40,8 @@ struct Progress {
     bool drawing = false;
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
+    // The window's wait for the worker, while it waits (under the mutex).
+    QEventLoop* loop = nullptr;
 };
 
 std::optional<QImage> cachedMap(const std::string& path, std::string_view key) {
@@ -94,8 +98,20 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
             }
             return !progress->cancel.load();
         };
-        data::FeedLoad load =
-            data::loadFeed(path.toStdString(), data::cacheFolder(), report, walkMetres);
+        const std::string folder = data::cacheFolder();
+        // A cached map is decoded while the network loads: neither needs the other.
+        const std::string key = folder.empty() ? std::string() : data::feedKey(path.toStdString());
+        std::optional<QImage> cached;
+        std::thread mapReader;
+        if (!key.empty()) {
+            mapReader = std::thread([&cached, &key, &folder] {
+                cached = cachedMap(data::cacheFilePath(folder, key, mapKind()), key);
+            });
+        }
+        data::FeedLoad load = data::loadFeed(path.toStdString(), folder, report, walkMetres);
+        if (mapReader.joinable()) {
+            mapReader.join();
+        }
         if (load.cancelled || progress->cancel.load()) {
             result.cancelled = true;
         } else if (!load.network) {
@@ -110,10 +126,17 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
             const QString title = network->title.empty()
                                       ? QFileInfo(path).completeBaseName()
                                       : QString::fromStdU16String(network->title);
-            result.map = feedMap(*network, load, title);
+            // The feed's files did not change in between: the map decoded is this load's.
+            result.map =
+                cached && key == load.key ? std::move(*cached) : feedMap(*network, load, title);
             result.network = std::move(network);
         }
         progress->finished = true;
+        // The window waits for no timer's tick to go on: a load from the cache is over in a
+        // fraction of one.
+        const std::lock_guard<std::mutex> lock(progress->mutex);
+        if (progress->loop)
+            QMetaObject::invokeMethod(progress->loop, "quit", Qt::QueuedConnection);
     });
 
     {
@@ -129,6 +152,10 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
         QObject::connect(&dialog, &QProgressDialog::canceled,
                          [progress] { progress->cancel = true; });
         QEventLoop loop;
+        {
+            const std::lock_guard<std::mutex> lock(progress->mutex);
+            progress->loop = &loop;
+        }
         QTimer timer;
         timer.setInterval(50);
         QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -154,6 +181,8 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
         if (!progress->finished.load()) {
             loop.exec();
         }
+        const std::lock_guard<std::mutex> lock(progress->mutex);
+        progress->loop = nullptr;
     }
     worker.join();
     return result;

@@ -169,7 +169,11 @@ bool buildForm1(Form& form, Form1Controls& c, const query::Texts& texts, std::st
     c.PicMap = &place(form.add<PictureBox>(u"PicMap", c.SSTab1), 0, 360, 7335, 4455, 17);
     c.Image1 = &form.add<Image>(u"Image1", c.PicMap);
     // At the picture's natural size.
-    c.Image1->setPicture(com::makePicture(map.isNull() ? cityMapPicture() : map));
+    // The built-in map is decoded when it first shows: the window starts on the other tab.
+    bool mapAlpha = false;
+    c.Image1->setPicture(
+        !map.isNull() ? com::makePicture(map)
+                      : com::makeDeferredPicture(cityMapSize(&mapAlpha), mapAlpha, cityMapPicture));
     c.Image1->setLeft(0);
     c.Image1->setTop(0);
     c.HScroll1 =

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/main_window.h"
 
+#include <functional>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/com/error_info.h"
@@ -37,23 +39,63 @@ using query::StopBox;
 
 namespace {
 
-forms::ListRow listRowOf(const query::ResultRow& row) {
-    forms::ListRow out;
-    out.text = row.text;
-    out.icon = row.icon;
-    out.smallIcon = row.smallIcon;
-    if (row.hasSubItem) {
-        out.subItems.push_back(
-            {row.subItem, row.hasSubItemToolTip ? row.subItemToolTip : std::u16string()});
+// Runs `then` once, from the event loop, after the window's first paint.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then)
+        : QObject(window)
+        , then_(std::move(then)) {
+        window->installEventFilter(this);
     }
-    return out;
-}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && then_) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> then = std::move(then_);
+                then_ = nullptr;
+                then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
 
 } // namespace
+
+// The rows of View1 as the model holds them.
+class MainWindow::View1Rows final : public forms::ListRowSource {
+public:
+    explicit View1Rows(const query::ResultList& rows)
+        : rows_(rows) {}
+
+    std::size_t rowCount() const override { return rows_.size(); }
+    std::u16string_view text(std::size_t row) const override { return rows_[row].text; }
+    int icon(std::size_t row) const override { return rows_[row].icon; }
+    int smallIcon(std::size_t row) const override { return rows_[row].smallIcon; }
+    std::size_t subItemCount(std::size_t row) const override {
+        return rows_[row].hasSubItem ? 1 : 0;
+    }
+    std::u16string_view subItemText(std::size_t row, std::size_t /*k*/) const override {
+        return rows_[row].subItem;
+    }
+    std::u16string_view subItemToolTip(std::size_t row, std::size_t /*k*/) const override {
+        const query::ResultRow& r = rows_[row];
+        return r.hasSubItemToolTip ? std::u16string_view(r.subItemToolTip) : std::u16string_view();
+    }
+
+private:
+    const query::ResultList& rows_;
+};
 
 MainWindow::MainWindow()
     : texts_(programLanguage())
     , state_(texts_)
+    , view1Rows_(std::make_unique<View1Rows>(state_.View1()))
     , form_(u"Form1") {
     state_.setObserver(this);
 }
@@ -94,6 +136,15 @@ void MainWindow::show() {
     // only once the window is shown is taken into account when it comes (frameChanged).
     form_.centerOnScreen();
     form_.show();
+    // The stop index is for transfer searches, not for the first screen: its thread starts
+    // once the window has painted itself, so as not to compete with the start.
+    if (engine_ && !indexingScheduled_) {
+        indexingScheduled_ = true;
+        new AfterFirstPaint(form_.window(), [self = this] {
+            if (self->engine_)
+                self->engine_->startIndexing();
+        });
+    }
 }
 
 void MainWindow::frameChanged() {
@@ -241,6 +292,12 @@ void MainWindow::Form_Resize() {
     (void)vbar.setTop(tab.top() + 300);
     (void)vbar.setLeft(map.left() + map.width());
     (void)vbar.setHeight(tab.height() - 300);
+    // The horizontal bar lies over the bottom edge of the map's frame, and hides that strip of
+    // the map; the frame's inside stops above it, so that a drag scrolls the map by copying what
+    // stays in sight.
+    const bool barOverFrame =
+        hbar.left() < map.left() + map.width() && map.left() < hbar.left() + hbar.width();
+    map.setCoveredBottom(barOverFrame ? map.top() + map.height() - hbar.top() : 0);
     VScroll1_Change();
     HScroll1_Change();
 }
@@ -332,30 +389,43 @@ void MainWindow::VScroll1_Change() {
 
 // The model into the controls.
 
-std::vector<forms::ListRow> MainWindow::listRows(std::size_t first, std::size_t count) const {
-    std::vector<forms::ListRow> rows;
-    rows.reserve(count);
-    const query::ResultList& model = state_.View1();
-    for (std::size_t i = first; i < first + count && i < model.size(); ++i)
-        rows.push_back(listRowOf(model[i]));
-    return rows;
-}
-
 void MainWindow::view1ColumnsReset() {
     forms::ListView& view = *c_.View1;
-    view.clearColumns();
     view.setIcons(c_.ImageList1);
     view.setSmallIcons(c_.ImageList1);
-    view.addColumn(translate("Form1", "线路"), query::kView1LineColumnWidth);
-    view.addColumn(translate("Form1", "途经站点"), query::kView1StopsColumnWidth);
+    // The headers' texts are looked up once: a line lookup resets the columns every time.
+    if (view1Headers_[0].empty()) {
+        view1Headers_[0] = translate("Form1", "线路");
+        view1Headers_[1] = translate("Form1", "途经站点");
+    }
+    const forms::ColumnHeader columns[] = {{view1Headers_[0], query::kView1LineColumnWidth},
+                                           {view1Headers_[1], query::kView1StopsColumnWidth}};
+    view.resetColumns(columns);
 }
 
 void MainWindow::view1RowsReset() {
-    c_.View1->setRows(listRows(0, state_.View1().size()));
+    forms::ListView& view = *c_.View1;
+    if (view.rowSource() == view1Rows_.get())
+        view.sourceRowsReset();
+    else
+        view.setRowSource(view1Rows_.get());
 }
 
-void MainWindow::view1RowsAppended(std::size_t first, std::size_t count) {
-    c_.View1->appendRows(listRows(first, count));
+void MainWindow::view1RowsKept() {
+    forms::ListView& view = *c_.View1;
+    // Rows changed on the list itself (not by the model) are not the model's any more.
+    if (view.rowSource() == view1Rows_.get())
+        view.keepRows();
+    else
+        view.setRowSource(view1Rows_.get());
+}
+
+void MainWindow::view1RowsAppended(std::size_t /*first*/, std::size_t /*count*/) {
+    forms::ListView& view = *c_.View1;
+    if (view.rowSource() == view1Rows_.get())
+        view.sourceRowsAppended();
+    else
+        view.setRowSource(view1Rows_.get());
 }
 
 void MainWindow::view1SelectionRequested(int row) {

@@ -109,11 +109,11 @@ private:
     // The boxes' texts as the user left them; picking an entry runs no change handler, so the
     // texts are read again before a query runs.
     void takeUserTexts();
-    std::vector<forms::ListRow> listRows(std::size_t first, std::size_t count) const;
 
     // query::FormStateObserver
     void view1ColumnsReset() override;
     void view1RowsReset() override;
+    void view1RowsKept() override;
     void view1RowsAppended(std::size_t first, std::size_t count) override;
     void view1SelectionRequested(int row) override;
     void view1ScrollToRequested(int row) override;
@@ -147,6 +147,11 @@ private:
     float laidOutWidth_ = -1;
     float laidOutHeight_ = -1;
     bool frameSeen_ = false;
+    bool indexingScheduled_ = false;
+    // View1 shows the model's rows straight from its list.
+    class View1Rows;
+    std::unique_ptr<View1Rows> view1Rows_;
+    std::u16string view1Headers_[2];
     Form1Controls c_;
     // Last member: the form and its controls go first, while the handlers' objects still exist.
     forms::Form form_;

@@ -78,6 +78,8 @@ void MainWindow::Image1_MouseMove(std::int16_t /*button*/, std::int16_t /*shift*
                                   float Y) {
     if (!dragflag)
         return;
+    // The rules below move the map up to four times; on screen it moves once, when all is done.
+    const forms::Control::GeometryHold hold(*c_.Image1);
     const forms::PictureBox& frame = *c_.PicMap;
     const forms::Image& map = *c_.Image1;
     // Where the map would stand with the grabbed point under the pointer.

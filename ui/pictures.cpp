@@ -55,6 +55,17 @@ QImage cityMapPicture() {
     return firstPicture({"city_map.jpg"});
 }
 
+QSize cityMapSize(bool* alpha) {
+    const QString path = resourcePath("city_map.jpg");
+    if (!QFile::exists(path))
+        return {};
+    QImageReader reader(path);
+    if (alpha)
+        *alpha =
+            QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
+    return reader.size();
+}
+
 QImage busPicture() {
     return firstPicture({"bus.png"});
 }

@@ -18,25 +18,55 @@ std::int32_t himetric(int pixels, int dotsPerMeter) {
 class Picture final : public DispatchObject<IPicture> {
 public:
     explicit Picture(QImage image)
-        : image_(std::move(image)) {
+        : image_(std::move(image))
+        , size_(image_.size())
+        , alpha_(image_.hasAlphaChannel()) {
+        addMembers();
+    }
+    Picture(QSize size, bool alpha, std::function<QImage()> decode)
+        : size_(size)
+        , alpha_(alpha)
+        , decode_(std::move(decode)) {
+        addMembers();
+    }
+
+    QImage image() const override {
+        if (decode_) {
+            QImage image = decode_();
+            decode_ = nullptr;
+            if (image.isNull()) {
+                image = QImage(size_, alpha_ ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+                image.fill(Qt::transparent);
+            } else if (image.size() != size_) {
+                image = image.scaled(size_);
+            }
+            image_ = std::move(image);
+        }
+        return image_;
+    }
+    QSize size() const override { return size_; }
+    bool hasAlphaChannel() const override { return alpha_; }
+
+private:
+    void addMembers() {
         addMember(DispatchMember::getter(u"Type", DISPID_PICT_TYPE, [](Variant& r) {
             r = std::int16_t{1};
             return S_OK;
         }));
         addMember(DispatchMember::getter(u"Width", DISPID_PICT_WIDTH, [this](Variant& r) {
-            r = himetric(image_.width(), image_.dotsPerMeterX());
+            r = himetric(size_.width(), image().dotsPerMeterX());
             return S_OK;
         }));
         addMember(DispatchMember::getter(u"Height", DISPID_PICT_HEIGHT, [this](Variant& r) {
-            r = himetric(image_.height(), image_.dotsPerMeterY());
+            r = himetric(size_.height(), image().dotsPerMeterY());
             return S_OK;
         }));
     }
 
-    QImage image() const override { return image_; }
-
-private:
-    const QImage image_;
+    mutable QImage image_;
+    const QSize size_;
+    const bool alpha_;
+    mutable std::function<QImage()> decode_;
 };
 
 } // namespace
@@ -45,6 +75,12 @@ ComPtr<IPicture> makePicture(const QImage& image) {
     if (image.isNull())
         return {};
     return makeObject<Picture>(image);
+}
+
+ComPtr<IPicture> makeDeferredPicture(QSize size, bool alpha, std::function<QImage()> decode) {
+    if (size.isEmpty() || !decode)
+        return {};
+    return makeObject<Picture>(size, alpha, std::move(decode));
 }
 
 HRESULT pictureFromVariant(const Variant& value, ComPtr<IPicture>& picture) {

@@ -267,17 +267,56 @@ void Control::placeAt(float left, float top, float width, float height) {
     applyGeometry();
 }
 
+Control::GeometryHold::GeometryHold(Control& control)
+    : control_(control) {
+    ++control_.geometryHolds_;
+}
+
+Control::GeometryHold::~GeometryHold() {
+    if (--control_.geometryHolds_ == 0 && control_.geometryPending_)
+        control_.applyGeometry();
+}
+
 void Control::applyGeometry() {
     if (!widget_)
         return;
+    if (geometryHolds_ > 0) {
+        geometryPending_ = true;
+        return;
+    }
+    geometryPending_ = false;
     const int x = twipsToPixelsX(left_);
     const int y = twipsToPixelsY(top_);
     // The right and bottom edges are rounded on their own, so that controls that meet in
     // twips meet in pixels.
     const int w = twipsToPixelsX(static_cast<double>(left_) + width_) - x;
     const int h = twipsToPixelsY(static_cast<double>(top_) + height_) - y;
-    widget_->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    const QRect geometry(x, y, std::max(0, w), std::max(0, h));
+    if (!scrollIntoPlace(geometry))
+        widget_->setGeometry(geometry);
     geometryApplied();
+}
+
+bool Control::scrollIntoPlace(const QRect& geometry) {
+    // A control that covers its container alone, before and after a move, moves by scrolling the
+    // container: what stays in sight is copied where it goes and only what comes into sight is
+    // painted (a dragged map). A plain move repaints all of it whenever anything overlaps the
+    // container, as the map's horizontal bar does.
+    QWidget* parent = widget_->parentWidget();
+    const QRect old = widget_->geometry();
+    if (!parent || !widget_->isVisible() || geometry.size() != old.size() ||
+        geometry.topLeft() == old.topLeft() || !parent->testAttribute(Qt::WA_WState_Visible))
+        return false;
+    const QRect inside = parent->rect();
+    if (!old.contains(inside) || !geometry.contains(inside))
+        return false;
+    for (const QObject* child : parent->children()) {
+        if (child != widget_ && child->isWidgetType() &&
+            !static_cast<const QWidget*>(child)->isWindow())
+            return false;
+    }
+    parent->scroll(geometry.x() - old.x(), geometry.y() - old.y());
+    return widget_->geometry() == geometry;
 }
 
 void Control::setVisible(bool visible) {

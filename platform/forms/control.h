@@ -82,6 +82,21 @@ public:
     // All four or none.
     com::HRESULT move(float left, float top, float width, float height);
 
+    // While a GeometryHold on the control lives, its widget keeps its place; the last Left, Top,
+    // Width and Height set meanwhile are applied once, when the hold ends. A handler that moves a
+    // control several times in one go (a map dragged: once across, once down) then moves its
+    // widget once.
+    class GeometryHold {
+    public:
+        explicit GeometryHold(Control& control);
+        ~GeometryHold();
+        GeometryHold(const GeometryHold&) = delete;
+        GeometryHold& operator=(const GeometryHold&) = delete;
+
+    private:
+        Control& control_;
+    };
+
     // The control's own setting; a control inside a hidden container keeps its own.
     bool visible() const { return visible_; }
     void setVisible(bool visible);
@@ -216,6 +231,9 @@ private:
     friend class TabbedContainer;
 
     void applyGeometry();
+    // Moves the widget to `geometry` by scrolling its container, where that shows the same;
+    // false when it cannot.
+    bool scrollIntoPlace(const QRect& geometry);
     void deliverMouse(int type, const MouseEvent& event);
 
     Form& form_;
@@ -237,6 +255,8 @@ private:
     int tabIndex_ = 0;
     bool leftPressed_ = false;
     bool parked_ = false;
+    int geometryHolds_ = 0;
+    bool geometryPending_ = false;
 };
 
 } // namespace kavento::forms

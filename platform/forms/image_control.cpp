@@ -17,8 +17,12 @@ namespace {
 
 class ImageWidget final : public QWidget {
 public:
-    void setImage(QImage image) {
-        image_ = std::move(image);
+    // The picture's image is asked for when it is first painted: a picture that decodes on
+    // demand (the city map on a hidden tab) is decoded only once it shows.
+    void setPicture(ComPtr<IPicture> picture) {
+        picture_ = std::move(picture);
+        size_ = picture_ ? picture_->size() : QSize();
+        alpha_ = picture_ && picture_->hasAlphaChannel();
         changed();
     }
     void setStretch(bool stretch) {
@@ -36,9 +40,9 @@ protected:
     // step of a large picture dragged about (the city map) then costs a plain copy of what
     // shows, never a new scaling of the whole picture.
     void paintEvent(QPaintEvent* event) override {
-        if (image_.isNull())
+        if (!picture_)
             return;
-        const QSize covered = stretch_ ? size() : image_.size();
+        const QSize covered = stretch_ ? size() : size_;
         const QRect exposed = event->rect() & QRect(QPoint(0, 0), covered);
         if (exposed.isEmpty())
             return;
@@ -59,7 +63,7 @@ private:
 
     void makeCache(const QSize& covered, qreal ratio) {
         const QSize pixels = (QSizeF(covered) * ratio).toSize();
-        QImage image = image_;
+        QImage image = picture_->image();
         if (image.size() != pixels) {
             // Whole multiples keep the picture's pixels sharp; other densities are smoothed.
             const bool whole = std::floor(ratio) == ratio && !stretch_;
@@ -75,12 +79,13 @@ private:
     // A picture without transparency that covers the whole widget hides what lies behind it:
     // nothing behind needs painting, and Qt may move the widget by copying what is on screen.
     void updateOpaque() {
-        const bool covers = stretch_ ? true : size() == image_.size();
-        setAttribute(Qt::WA_OpaquePaintEvent,
-                     !image_.isNull() && !image_.hasAlphaChannel() && covers);
+        const bool covers = stretch_ ? true : size() == size_;
+        setAttribute(Qt::WA_OpaquePaintEvent, picture_ && !alpha_ && covers);
     }
 
-    QImage image_;
+    ComPtr<IPicture> picture_;
+    QSize size_;
+    bool alpha_ = false;
     QPixmap cache_;
     // What the cache was made for: the part of the widget it covers, at which density.
     QSize cacheCovers_;
@@ -109,16 +114,16 @@ void Image::setStretch(bool stretch) {
 }
 
 void Image::applyPicture() {
-    static_cast<ImageWidget*>(widget())->setImage(picture() ? picture()->image() : QImage());
+    static_cast<ImageWidget*>(widget())->setPicture(picture());
     fitToPicture();
 }
 
 void Image::fitToPicture() {
     if (stretch_ || !picture())
         return;
-    const QImage image = picture()->image();
-    placeAt(left(), top(), static_cast<float>(pixelsToTwipsX(image.width())),
-            static_cast<float>(pixelsToTwipsY(image.height())));
+    const QSize size = picture()->size();
+    placeAt(left(), top(), static_cast<float>(pixelsToTwipsX(size.width())),
+            static_cast<float>(pixelsToTwipsY(size.height())));
 }
 
 } // namespace kavento::forms

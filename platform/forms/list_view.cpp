@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/list_view.h"
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QCache>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTreeView>
 
 #include "platform/forms/image_list.h"
@@ -56,40 +64,181 @@ public:
     }
 };
 
+// Paints a cell as the style does, but keeps each cell's text laid out: the rows of a long list
+// are painted again at every scroll and selection, and laying out their long texts afresh
+// (shaping them, and once more to see whether they must be cut short) is most of what that
+// costs. A cell's layout is made again only when its text, font or width changed.
+class ReportDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.text.isEmpty() || opt.direction != Qt::LeftToRight ||
+            (opt.features & QStyleOptionViewItem::WrapText) ||
+            (opt.state & QStyle::State_Editing) || opt.textElideMode != Qt::ElideRight) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+
+        // Where the style puts the text: all the room beside the icon, whatever the text.
+        QStyleOptionViewItem place = opt;
+        place.text = QStringLiteral(" ");
+        place.showDecorationSelected = true;
+        const QRect display = style->subElementRect(QStyle::SE_ItemViewItemText, &place, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = display.adjusted(margin, 0, -margin, 0);
+
+        const Text& text = laidOut(index, opt, textRect.width());
+
+        // Everything but the text as the style draws it, then the text where it would.
+        QStyleOptionViewItem rest = opt;
+        rest.text.clear();
+        painter->save();
+        style->drawControl(QStyle::CE_ItemViewItem, &rest, painter, widget);
+        QPalette::ColorGroup group =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected)
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Text));
+        painter->setClipRect(opt.rect);
+        const QRect lineRect =
+            QStyle::alignedRect(Qt::LeftToRight, opt.displayAlignment & Qt::AlignVertical_Mask,
+                                QSize(textRect.width(), text.height), textRect);
+        painter->setFont(opt.font);
+        painter->drawStaticText(QPointF(textRect.x(), lineRect.top()), text.shown);
+        painter->restore();
+    }
+
+private:
+    struct Text {
+        QString source;
+        QFont font;
+        int width = 0;
+        int height = 0;
+        QStaticText shown;
+    };
+
+    const Text& laidOut(const QModelIndex& index, const QStyleOptionViewItem& opt,
+                        int width) const {
+        const quint64 key = (static_cast<quint64>(index.row()) << 16) ^
+                            static_cast<quint64>(index.column() & 0xffff);
+        if (Text* kept = texts_.object(key)) {
+            if (kept->width == width && kept->source == opt.text && kept->font == opt.font)
+                return *kept;
+        }
+        auto* text = new Text;
+        text->source = opt.text;
+        text->font = opt.font;
+        text->width = width;
+        // Cut short as the style cuts it: one line, an ellipsis at its end when it is too wide.
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        QTextLayout layout(opt.text, opt.font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        layout.endLayout();
+        const bool elided = line.naturalTextWidth() > width;
+        QString shown =
+            elided ? QFontMetrics(opt.font).elidedText(opt.text, Qt::ElideRight, width) : opt.text;
+        text->height = layout.boundingRect().size().toSize().height();
+        text->shown.setText(shown);
+        text->shown.setTextFormat(Qt::PlainText);
+        text->shown.setPerformanceHint(QStaticText::AggressiveCaching);
+        text->shown.prepare(QTransform(), opt.font);
+        texts_.insert(key, text);
+        return *texts_.object(key);
+    }
+
+    // The rows in sight and some more; a cell scrolled far away is laid out again when it
+    // comes back.
+    mutable QCache<quint64, Text> texts_{600};
+};
+
 } // namespace
 
 // ListViewModel.
 
 int ListViewModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(source_ ? sourceRows_ : rows_.size());
 }
 
 int ListViewModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
+ListRow ListViewModel::row(int index) const {
+    if (!source_)
+        return rows_[static_cast<std::size_t>(index)];
+    const auto r = static_cast<std::size_t>(index);
+    ListRow out;
+    if (r >= source_->rowCount())
+        return out;
+    out.text = source_->text(r);
+    out.icon = source_->icon(r);
+    out.smallIcon = source_->smallIcon(r);
+    const std::size_t subItems = source_->subItemCount(r);
+    for (std::size_t k = 0; k < subItems; ++k)
+        out.subItems.push_back({std::u16string(source_->subItemText(r, k)),
+                                std::u16string(source_->subItemToolTip(r, k))});
+    return out;
+}
+
 QVariant ListViewModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ListRow& r = rows_[static_cast<std::size_t>(index.row())];
+    const auto r = static_cast<std::size_t>(index.row());
+    // A source that changed and has not said so yet serves nothing past its end.
+    if (source_ && r >= source_->rowCount())
+        return {};
     const int column = index.column();
     if (column == 0) {
         if (role == Qt::DisplayRole)
-            return toQString(r.text);
-        if (role == Qt::DecorationRole && smallIcons_ && r.smallIcon > 0) {
-            const QIcon icon = smallIcons_->icon(r.smallIcon);
+            return toQString(source_ ? source_->text(r) : std::u16string_view(rows_[r].text));
+        const int smallIcon = source_ ? source_->smallIcon(r) : rows_[r].smallIcon;
+        if (role == Qt::DecorationRole && smallIcons_ && smallIcon > 0) {
+            const QIcon icon = smallIcons_->icon(smallIcon);
             return icon.isNull() ? QVariant() : QVariant(icon);
         }
         return {};
     }
     const std::size_t sub = static_cast<std::size_t>(column - 1);
-    if (sub >= r.subItems.size())
+    if (sub >= (source_ ? source_->subItemCount(r) : rows_[r].subItems.size()))
         return {};
     if (role == Qt::DisplayRole)
-        return toQString(r.subItems[sub].text);
-    if (role == Qt::ToolTipRole && !r.subItems[sub].toolTip.empty())
-        return toQString(r.subItems[sub].toolTip);
+        return toQString(source_ ? source_->subItemText(r, sub)
+                                 : std::u16string_view(rows_[r].subItems[sub].text));
+    if (role == Qt::ToolTipRole) {
+        const std::u16string_view tip = source_
+                                            ? source_->subItemToolTip(r, sub)
+                                            : std::u16string_view(rows_[r].subItems[sub].toolTip);
+        if (!tip.empty())
+            return toQString(tip);
+    }
     return {};
+}
+
+void ListViewModel::detachSource() {
+    if (!source_)
+        return;
+    std::vector<ListRow> rows;
+    rows.reserve(sourceRows_);
+    for (std::size_t r = 0; r < sourceRows_ && r < source_->rowCount(); ++r)
+        rows.push_back(row(static_cast<int>(r)));
+    rows_ = std::move(rows);
+    source_ = nullptr;
+    sourceRows_ = 0;
 }
 
 QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -100,8 +249,10 @@ QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void ListViewModel::setSmallIcons(std::shared_ptr<const ImageStore> store) {
+    if (store == smallIcons_)
+        return;
     smallIcons_ = std::move(store);
-    if (!rows_.empty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
@@ -112,6 +263,7 @@ ListView::ListView(Form& form, std::u16string name, Control* container)
     model_ = new ListViewModel(widget());
     QTreeView* v = view();
     v->setModel(model_);
+    v->setItemDelegate(new ReportDelegate(v));
     v->setRootIsDecorated(false);
     v->setItemsExpandable(false);
     v->setUniformRowHeights(true);
@@ -166,6 +318,23 @@ void ListView::clearColumns() {
     model_->endRemoveColumns();
 }
 
+void ListView::resetColumns(std::span<const ColumnHeader> columns) {
+    const std::vector<ListViewModel::Column>& now = model_->columns_;
+    const bool same = std::equal(columns.begin(), columns.end(), now.begin(), now.end(),
+                                 [](const ColumnHeader& wanted, const ListViewModel::Column& c) {
+                                     return c.text == toQString(wanted.text) &&
+                                            c.width == std::max(wanted.widthTwips, 0.0f);
+                                 });
+    if (same) {
+        // Removing the columns would have scrolled the list back to its left edge.
+        view()->horizontalScrollBar()->setValue(view()->horizontalScrollBar()->minimum());
+        return;
+    }
+    clearColumns();
+    for (const ColumnHeader& column : columns)
+        (void)addColumn(column.text, column.widthTwips);
+}
+
 int ListView::addColumn(std::u16string_view text, float widthTwips) {
     const int column = columnCount();
     model_->beginInsertColumns({}, column, column);
@@ -216,6 +385,7 @@ int ListView::addRow(ListRow row) {
 HRESULT ListView::insertRow(int position, ListRow row) {
     if (position < 0 || position > rowCount())
         return CTL_E_INVALIDPROPERTYVALUE;
+    model_->detachSource();
     model_->beginInsertRows({}, position, position);
     model_->rows_.insert(model_->rows_.begin() + position, std::move(row));
     model_->endInsertRows();
@@ -224,20 +394,65 @@ HRESULT ListView::insertRow(int position, ListRow row) {
 
 void ListView::setRows(std::vector<ListRow> rows) {
     model_->beginResetModel();
+    model_->source_ = nullptr;
+    model_->sourceRows_ = 0;
     model_->rows_ = std::move(rows);
     model_->endResetModel();
-    // A reset gives the header its default section sizes back.
-    applyColumnWidths();
-    view()->scrollToTop();
+    rowsReplaced();
 }
 
 void ListView::appendRows(std::span<const ListRow> rows) {
     if (rows.empty())
         return;
+    model_->detachSource();
     const int first = rowCount();
     model_->beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
     model_->rows_.insert(model_->rows_.end(), rows.begin(), rows.end());
     model_->endInsertRows();
+}
+
+void ListView::setRowSource(const ListRowSource* source) {
+    model_->beginResetModel();
+    model_->rows_.clear();
+    model_->source_ = source;
+    model_->sourceRows_ = source ? source->rowCount() : 0;
+    model_->endResetModel();
+    rowsReplaced();
+}
+
+const ListRowSource* ListView::rowSource() const {
+    return model_->source_;
+}
+
+void ListView::sourceRowsReset() {
+    if (!model_->source_)
+        return;
+    model_->beginResetModel();
+    model_->sourceRows_ = model_->source_->rowCount();
+    model_->endResetModel();
+    rowsReplaced();
+}
+
+void ListView::sourceRowsAppended() {
+    const ListRowSource* source = model_->source_;
+    if (!source || source->rowCount() <= model_->sourceRows_)
+        return;
+    const int first = rowCount();
+    model_->beginInsertRows({}, first, static_cast<int>(source->rowCount()) - 1);
+    model_->sourceRows_ = source->rowCount();
+    model_->endInsertRows();
+}
+
+void ListView::keepRows() {
+    // What a reset leaves: no current row, none selected, the first row at the top.
+    view()->selectionModel()->clear();
+    view()->scrollToTop();
+}
+
+void ListView::rowsReplaced() {
+    // A reset gives the header its default section sizes back.
+    applyColumnWidths();
+    view()->scrollToTop();
 }
 
 HRESULT ListView::row(int index, ListRow& out) const {
@@ -250,13 +465,17 @@ HRESULT ListView::row(int index, ListRow& out) const {
 std::u16string ListView::rowText(int index) const {
     if (index < 0 || index >= rowCount())
         return {};
-    return model_->row(index).text;
+    if (const ListRowSource* source = model_->source_) {
+        const auto r = static_cast<std::size_t>(index);
+        return r < source->rowCount() ? std::u16string(source->text(r)) : std::u16string();
+    }
+    return model_->rows_[static_cast<std::size_t>(index)].text;
 }
 
 std::u16string ListView::subItemText(int index, int subItem) const {
     if (index < 0 || index >= rowCount() || subItem < 1)
         return {};
-    const ListRow& r = model_->row(index);
+    const ListRow r = model_->row(index);
     if (static_cast<std::size_t>(subItem) > r.subItems.size())
         return {};
     return r.subItems[static_cast<std::size_t>(subItem - 1)].text;
@@ -266,6 +485,7 @@ HRESULT ListView::setSubItem(int index, int subItem, std::u16string_view text,
                              std::u16string_view toolTip) {
     if (index < 0 || index >= rowCount() || subItem < 1 || subItem > 255)
         return CTL_E_INVALIDPROPERTYVALUE;
+    model_->detachSource();
     ListRow& r = model_->rows_[static_cast<std::size_t>(index)];
     if (static_cast<std::size_t>(subItem) > r.subItems.size())
         r.subItems.resize(static_cast<std::size_t>(subItem));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,6 +39,29 @@ struct ListRow {
     bool operator==(const ListRow&) const = default;
 };
 
+// A column header to be: its text and its width in twips.
+struct ColumnHeader {
+    std::u16string_view text;
+    float widthTwips = 0;
+};
+
+// Rows a list view shows without holding copies of them: the owner keeps them and tells the view
+// when they change (ListView::sourceRowsReset, sourceRowsAppended). The texts returned stay valid
+// until then. A list of thousands of rows then costs nothing more than the owner's own list, and
+// only the rows in sight are ever asked for.
+class ListRowSource {
+public:
+    virtual ~ListRowSource() = default;
+    virtual std::size_t rowCount() const = 0;
+    virtual std::u16string_view text(std::size_t row) const = 0;
+    virtual int icon(std::size_t row) const = 0;
+    virtual int smallIcon(std::size_t row) const = 0;
+    virtual std::size_t subItemCount(std::size_t row) const = 0;
+    // Sub-item k counted from 0.
+    virtual std::u16string_view subItemText(std::size_t row, std::size_t k) const = 0;
+    virtual std::u16string_view subItemToolTip(std::size_t row, std::size_t k) const = 0;
+};
+
 // The rows and column headers of a list view as a table model. Rows change in bulk: a
 // replacement is one model reset and an append one insertion, whatever the number of rows.
 class ListViewModel final : public QAbstractTableModel {
@@ -55,15 +79,22 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const std::vector<Column>& columns() const { return columns_; }
-    const ListRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    // A copy of a row, whether held or served by a source.
+    ListRow row(int index) const;
 
     void setSmallIcons(std::shared_ptr<const ImageStore> store);
 
 private:
     friend class ListView;
 
+    // Copies the source's rows into rows_ and lets the source go (before a change by hand).
+    void detachSource();
+
     std::vector<Column> columns_;
     std::vector<ListRow> rows_;
+    // With a source, the rows are the source's first sourceRows_ (those the view was told of).
+    const ListRowSource* source_ = nullptr;
+    std::size_t sourceRows_ = 0;
     std::shared_ptr<const ImageStore> smallIcons_;
 };
 
@@ -79,6 +110,10 @@ public:
 
     // Column headers.
     void clearColumns();
+    // The columns `columns` (texts and widths in twips) in place of all there are, as
+    // clearColumns and addColumn for each would leave them. Columns that are already those
+    // stay, and the rows are not laid out again.
+    void resetColumns(std::span<const ColumnHeader> columns);
     // Returns the new column's index. A negative width counts as 0.
     int addColumn(std::u16string_view text, float widthTwips);
     int columnCount() const;
@@ -97,6 +132,18 @@ public:
     // Replaces every row at once; the selection goes and the first row is at the top.
     void setRows(std::vector<ListRow> rows);
     void appendRows(std::span<const ListRow> rows);
+    // The rows served by `source` from now on (null: rows held by the list again, none at
+    // first), as after setRows. Any change by hand afterwards copies the source's rows first and
+    // lets it go.
+    void setRowSource(const ListRowSource* source);
+    const ListRowSource* rowSource() const;
+    // The source's rows were replaced: as setRows.
+    void sourceRowsReset();
+    // The source has rows at its end that the view was not told of yet.
+    void sourceRowsAppended();
+    // The rows stay exactly as they are, laid out as they are, but as after setRows the
+    // selection goes and the first row is at the top.
+    void keepRows();
     // CTL_E_INVALIDPROPERTYVALUE for a row that does not exist.
     com::HRESULT row(int index, ListRow& out) const;
     std::u16string rowText(int index) const;
@@ -133,6 +180,8 @@ protected:
 
 private:
     void applyColumnWidths();
+    // After the rows were replaced: the header's widths back, the first row at the top.
+    void rowsReplaced();
     void viewportClicked();
 
     ListViewModel* model_ = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/picture_box.h"
 
+#include <algorithm>
+
 #include <QFrame>
 
 #include "platform/com/ole_color.h"
@@ -44,11 +46,21 @@ void PictureBox::setBorderStyle(int style) {
 }
 
 float PictureBox::scaleWidth() const {
-    return static_cast<float>(pixelsToTwipsX(canvas_->width()));
+    return static_cast<float>(
+        pixelsToTwipsX(static_cast<QFrame*>(widget())->contentsRect().width()));
 }
 
 float PictureBox::scaleHeight() const {
-    return static_cast<float>(pixelsToTwipsY(canvas_->height()));
+    return static_cast<float>(
+        pixelsToTwipsY(static_cast<QFrame*>(widget())->contentsRect().height()));
+}
+
+void PictureBox::setCoveredBottom(float twips) {
+    const float covered = twips > 0 ? twips : 0;
+    if (covered == coveredBottom_)
+        return;
+    coveredBottom_ = covered;
+    geometryApplied();
 }
 
 void PictureBox::applyBackColor(const QColor& color) {
@@ -61,8 +73,13 @@ void PictureBox::applyPicture() {
 }
 
 void PictureBox::geometryApplied() {
-    if (auto* frame = static_cast<QFrame*>(widget()))
-        canvas_->setGeometry(frame->contentsRect());
+    auto* frame = static_cast<QFrame*>(widget());
+    if (!frame)
+        return;
+    // The covered part, counted from the box's own bottom edge, comes off the inside.
+    const QRect inside = frame->contentsRect();
+    const int hidden = twipsToPixelsY(coveredBottom_) - (frame->height() - inside.bottom() - 1);
+    canvas_->setGeometry(inside.adjusted(0, 0, 0, -std::clamp(hidden, 0, inside.height())));
 }
 
 } // namespace kavento::forms

@@ -25,6 +25,12 @@ public:
     float scaleWidth() const;
     float scaleHeight() const;
 
+    // How much of the inside, along its bottom edge, a control above the box covers (in twips,
+    // 0 for none). The controls inside are shown only above it: Qt scrolls or moves a control
+    // by copying what is on screen only where nothing else lies over it, so a map dragged
+    // inside would otherwise be painted whole at every step.
+    void setCoveredBottom(float twips);
+
 protected:
     void applyBackColor(const QColor& color) override;
     void applyPicture() override;
@@ -33,6 +39,7 @@ protected:
 private:
     PictureSurface* canvas_ = nullptr;
     int borderStyle_ = 1;
+    float coveredBottom_ = 0;
 };
 
 } // namespace kavento::forms

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace kavento::forms {
 
@@ -20,7 +22,11 @@ class FocusMark final : public QObject {
 public:
     explicit FocusMark(QScrollBar* bar)
         : QObject(bar)
-        , frame_(new QFocusFrame(bar)) {}
+        , frame_(new QFocusFrame(bar)) {
+        // Out of sight until a bar has the focus: shown, it would be painted with the bar every
+        // time the bar is.
+        frame_->hide();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -49,6 +55,25 @@ public:
     bool reversed = false;
 
 protected:
+    // A new value repaints where the thumb was and where it is, not the whole bar: a map dragged
+    // moves both bars at every step. At either end the whole bar is repainted, for a style that
+    // shows an arrow there as disabled.
+    void sliderChange(SliderChange change) override {
+        const QRect thumb = thumbRect();
+        if (change == SliderValueChange && thumb_.isValid() && thumb.isValid() &&
+            value() != minimum() && value() != maximum() && !atEnd_) {
+            update(thumb_ | thumb);
+        } else {
+            QScrollBar::sliderChange(change);
+        }
+        thumb_ = thumb;
+        atEnd_ = value() == minimum() || value() == maximum();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollBar::resizeEvent(event);
+        thumb_ = thumbRect();
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         const SliderAction action = actionOf(event->key());
         if (action == SliderNoAction) {
@@ -60,6 +85,16 @@ protected:
     }
 
 private:
+    QRect thumbRect() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                       this);
+    }
+
+    QRect thumb_;
+    bool atEnd_ = true;
+
     // The action of a key for this bar. Down and Right step towards the end of the bar, Up and
     // Left towards its start, whichever way it lies.
     SliderAction actionOf(int key) const {
@@ -107,6 +142,9 @@ ScrollBar::ScrollBar(Form& form, std::u16string name, Control* container,
     , orientation_(orientation) {
     // A tab stop: with the focus, the arrow, page, Home and End keys move it.
     scrollBar()->setFocusPolicy(Qt::StrongFocus);
+    // The bar fills its own background: a bar that moves with every step of a drag then repaints
+    // itself alone, not whatever lies under it.
+    scrollBar()->setAutoFillBackground(true);
     scrollBar()->installEventFilter(new FocusMark(scrollBar()));
     applyRange();
     scrollBar()->setSingleStep(smallChange_);

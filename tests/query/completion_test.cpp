@@ -157,5 +157,39 @@ TEST(CompletionSmallListTest, AnImportedStopListHasNoEmptyEntries) {
               (std::vector<std::u16string>{u"甲", u"乙"}));
 }
 
+// The names holding a text are found in one pass over the whole list: a text found across the
+// end of one name and the start of the next, or only in the first of two occurrences' names,
+// must be told apart; a list with a name that holds ">" is searched name by name.
+TEST(CompletionSmallListTest, NamesAreFoundWholeInTheJoinedList) {
+    data::Network imported;
+    imported.addLine(u"1", u"甲>");
+    imported.stationlist = {u"天河", u"河北", u"北路天", u"河", u"天河北"};
+    FormState state;
+    QueryEngine engine(imported, state);
+    const auto complete = [&](std::u16string_view text) {
+        engine.setStopBoxText(StopBox::cmbStart, text);
+        return Fixture::texts(state.box(StopBox::cmbStart).entries);
+    };
+    EXPECT_EQ(complete(u"河北"), (std::vector<std::u16string>{u"河北", u"天河北"}));
+    EXPECT_EQ(complete(u"天河"), (std::vector<std::u16string>{u"天河", u"天河北"}));
+    EXPECT_EQ(complete(u"河"), (std::vector<std::u16string>{u"天河", u"河北", u"河", u"天河北"}));
+    EXPECT_TRUE(complete(u"路天河").empty());
+    EXPECT_TRUE(complete(u">").empty());
+    EXPECT_TRUE(complete(u"河>河").empty());
+    // A fixed run of tokens is tried where its plain characters stand.
+    EXPECT_EQ(complete(u"?河北"), (std::vector<std::u16string>{u"天河北"}));
+    EXPECT_EQ(complete(u"天?"), (std::vector<std::u16string>{u"天河", u"天河北"}));
+
+    imported.stationlist.push_back(u"天>河");
+    FormState otherState;
+    QueryEngine other(imported, otherState);
+    other.setStopBoxText(StopBox::cmbStart, u">");
+    EXPECT_EQ(Fixture::texts(otherState.box(StopBox::cmbStart).entries),
+              (std::vector<std::u16string>{u"天>河"}));
+    other.setStopBoxText(StopBox::cmbStart, u"河");
+    EXPECT_EQ(Fixture::texts(otherState.box(StopBox::cmbStart).entries),
+              (std::vector<std::u16string>{u"天河", u"河北", u"河", u"天河北", u"天>河"}));
+}
+
 } // namespace
 } // namespace kavento::query::testing

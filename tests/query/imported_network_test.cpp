@@ -7,6 +7,7 @@
 #include "data/gtfs_import.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
+#include "query/stop_index.h"
 #include "tests/support/reference_search.h"
 #include "tools/feedgen/synthetic_feed.h"
 
@@ -106,6 +107,21 @@ TEST(ImportedNetworkTest, StopIndexEdgesAgreeWithThePlainReading) {
     network.addLine(u"e", u">>>");
     network.addLine(u"f", u"丁>乙乙乙>丁>己>");
     network.addLine(u"g", u"己>庚>");
+    // Where each name occurs and the last stop that holds it, as the plain scans find them.
+    const StopIndex index(network);
+    ASSERT_TRUE(index.usable());
+    for (int line = 1; line <= network.lineCount(); ++line) {
+        for (std::size_t name = 0; name < index.nameCount(); ++name) {
+            const auto id = static_cast<std::int32_t>(name);
+            const std::u16string_view text = index.nameText(id);
+            EXPECT_EQ(index.occursIn(line, id),
+                      network.lineStops(line).find(text) != std::u16string_view::npos)
+                << line << " " << ::testing::PrintToString(std::u16string(text));
+            EXPECT_EQ(index.lastStopContaining(line, id),
+                      lastStopContaining(network.lineStops(line), text))
+                << line << " " << ::testing::PrintToString(std::u16string(text));
+        }
+    }
     FormState state;
     QueryEngine engine(network, state);
     const std::vector<std::u16string> texts = {u"甲", u"乙", u"乙乙", u"丙", u"丁",  u"戊",

@@ -104,6 +104,40 @@ TEST_F(LineLookupTest, RestoresTheLineListFirstAndAsksForScrollSelectFocus) {
     EXPECT_EQ(network.state.txtLine(), u"213");
 }
 
+// An observer that tells kept rows from a reset, as the window does.
+class KeepingObserver final : public RecordingObserver {
+public:
+    void view1RowsKept() override { events.push_back("kept"); }
+};
+
+TEST_F(LineLookupTest, ALookupAfterTheLineListKeepsItsRowsAndOneAfterAnotherListRebuildsThem) {
+    KeepingObserver observer;
+    network.state.setObserver(&observer);
+    lookUp(u"213");
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"columns", "kept", "scroll 10",
+                                                         "select 10", "focus", "tooltip"}));
+    lookUp(u"1");
+    EXPECT_EQ(network.state.view1SelectedRow(), 0);
+    EXPECT_EQ(network.state.view1ToolTip(), u"甲站>乙站>");
+    // A failed lookup leaves no row selected, as a refill would.
+    network.state.setView1SelectionByUser(3);
+    lookUp(u"999");
+    EXPECT_EQ(network.state.view1SelectedRow(), -1);
+
+    // Another list in between: the line list is made again, all of it.
+    network.state.setEditTextByUser(StopBox::cmbStation, u"岑村");
+    network.engine->cmdStation_Click();
+    observer.events.clear();
+    lookUp(u"31");
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"columns", "reset", "scroll 6", "select 6",
+                                                         "focus", "tooltip"}));
+    const ResultList& rows = network.state.View1();
+    ASSERT_EQ(rows.size(), kRows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows[r].text + u">" + rows[r].subItem, kRows[r]) << r;
+    network.state.setObserver(&network.observer);
+}
+
 TEST_F(LineLookupTest, AddDateListsEveryLineWithItsToolTipTwice) {
     network.engine->addDate();
     network.engine->addDate();

@@ -5,6 +5,7 @@
 #include "query/query_engine.h"
 #include "tests/support/reference_search.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -210,7 +211,37 @@ TEST_F(RealNetworkTest, TransferSearchAgreesWithAPlainReadingOfItsRules) {
             ASSERT_EQ(records, expected.records)
                 << ::testing::PrintToString(start) << " " << ::testing::PrintToString(destination);
             ASSERT_EQ(state.View1().size(), 3 * records.size());
+            // midstops: each start line's stops as scanned, up to the first that connects (the
+            // stop its records name; a record is "n,A,B,S,").
+            for (std::size_t k = 1; k <= state.lisFind1().size(); ++k) {
+                const std::u16string& line = state.lisFind1()[k - 1];
+                const std::vector<std::u16string_view> stops = test::referenceStops(
+                    table->linestops[std::stoul(std::string(line.begin(), line.end()))]);
+                std::size_t scanned = stops.size();
+                for (const std::u16string_view record : records) {
+                    const std::size_t a = record.find(u',') + 1;
+                    const std::size_t b = record.find(u',', a) + 1;
+                    const std::size_t c = record.find(u',', b) + 1;
+                    if (record.substr(a, b - a - 1) == line) {
+                        const std::u16string_view stop = record.substr(c, record.size() - c - 1);
+                        scanned = static_cast<std::size_t>(
+                                      std::find(stops.begin(), stops.end(), stop) - stops.begin()) +
+                                  1;
+                        break;
+                    }
+                }
+                ASSERT_LE(scanned, stops.size());
+                ASSERT_GT(state.midstops().size(), k);
+                for (std::size_t j = 0; j < scanned; ++j) {
+                    ASSERT_EQ(state.midstops()[k][j], stops[j]) << "row " << k << " column " << j;
+                }
+            }
         }
+        // The neighbours the search left to be found on reading are those findlab finds now.
+        const std::vector<std::u16string> neighbours(state.lisLab().begin(), state.lisLab().end());
+        engine.findlab(start);
+        ASSERT_EQ(neighbours,
+                  std::vector<std::u16string>(state.lisLab().begin(), state.lisLab().end()));
     }
     // Both kinds of answer were compared, not only empty ones.
     EXPECT_GT(directSearches, 30);

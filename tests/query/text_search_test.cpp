@@ -5,12 +5,15 @@
 #include <ostream>
 
 #include "tests/support/case_text.h"
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
 
 namespace {
 
+using kavento::query::countUnit;
+using kavento::query::findLastText;
 using kavento::query::findText;
 
 struct FindCase {
@@ -57,6 +60,29 @@ TEST(FindTextTest, AgreesWithStringFindOnRandomTexts) {
             c = alphabet[unit(random)];
         }
         ASSERT_EQ(findText(haystack, needle), std::u16string_view(haystack).find(needle))
+            << "round " << round;
+    }
+}
+
+// The last occurrence and the count of one unit, against the standard answers, over texts long
+// enough for several eight-unit blocks and their remainders.
+TEST(FindTextTest, LastOccurrenceAndUnitCountAgreeWithTheStandardOnes) {
+    std::mt19937 random(16);
+    std::uniform_int_distribution<int> unit(0, 3);
+    const char16_t alphabet[] = {u'天', u'河', u'>', u'\xFFFF'};
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string haystack(static_cast<std::size_t>(random() % 70), u' ');
+        for (char16_t& c : haystack) {
+            c = alphabet[unit(random)];
+        }
+        std::u16string needle(static_cast<std::size_t>(random() % 5), u' ');
+        for (char16_t& c : needle) {
+            c = alphabet[unit(random)];
+        }
+        const std::u16string_view text(haystack);
+        ASSERT_EQ(findLastText(text, needle), text.rfind(needle)) << "round " << round;
+        ASSERT_EQ(countUnit(text, u'>'),
+                  static_cast<std::size_t>(std::count(text.begin(), text.end(), u'>')))
             << "round " << round;
     }
 }

@@ -55,7 +55,14 @@ TEST_F(TransferTest, SearchDeliversOneResetAfterTheBoxes) {
 }
 
 TEST_F(TransferTest, RepeatedSearchGivesTheSameResult) {
+    // The second engine's index is made on its own thread beforehand, the first one's by the
+    // search: the same answers.
+    Fixture indexedBefore(kRows, kNames);
+    indexedBefore.engine->startIndexing();
+    indexedBefore.engine->startIndexing();
+    indexedBefore.transfer(u"南方大厦", u"天河城");
     network.transfer(u"南方大厦", u"天河城");
+    EXPECT_EQ(indexedBefore.subItems(), network.subItems());
     const std::vector<std::u16string> rows = network.subItems();
     const std::vector<std::u16string> records = Fixture::texts(network.state.lisRecord());
     network.transfer(u"南方大厦", u"天河城");

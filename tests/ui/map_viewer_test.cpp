@@ -19,6 +19,7 @@
 #include "platform/forms/scroll_bar.h"
 #include "platform/forms/status_bar.h"
 #include "platform/forms/tabbed_container.h"
+#include "platform/forms/twips.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/pictures.h"
 
@@ -64,6 +65,9 @@ private:
                  c().PicMap->left() - span * float(c().HScroll1->value()) / 100.0f);
         QCOMPARE(c().Image1->top(),
                  c().PicMap->top() - spanDown * float(c().VScroll1->value()) / 100.0f - 350.0f);
+        // On screen too: the map's widget stands where its place in twips says.
+        QCOMPARE(c().Image1->widget()->pos(), QPoint(forms::twipsToPixelsX(c().Image1->left()),
+                                                     forms::twipsToPixelsY(c().Image1->top())));
     }
 
 private slots:

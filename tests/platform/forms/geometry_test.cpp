@@ -199,4 +199,40 @@ TEST(Container, ReparentingThroughDispatchKeepsLeftAndTop) {
     EXPECT_EQ(label.setContainer(&foreign), CTL_E_INVALIDPROPERTYVALUE);
 }
 
+TEST(Geometry, AHeldControlMovesOnceAndAFrameCoveredAtItsFootShowsItsInsideAboveIt) {
+    Form form(u"Form1");
+    auto& frame = form.add<PictureBox>(u"PicMap");
+    ASSERT_EQ(frame.move(0, 0, 3000, 3000), S_OK);
+    auto& map = form.add<PictureBox>(u"Image1", &frame);
+    ASSERT_EQ(map.move(0, 0, 6000, 6000), S_OK);
+    form.show();
+    QWidget* inside = frame.clientWidget();
+    const float scaleHeight = frame.scaleHeight();
+
+    // Moves under a hold land once, at the last place set; without one a move lands at once,
+    // scrolled into place or not.
+    {
+        const Control::GeometryHold hold(map);
+        ASSERT_EQ(map.setLeft(-1500), S_OK);
+        ASSERT_EQ(map.setTop(-750), S_OK);
+        EXPECT_EQ(map.widget()->pos(), QPoint(0, 0));
+        EXPECT_EQ(map.left(), -1500.0f);
+    }
+    EXPECT_EQ(map.widget()->geometry(), QRect(-100, -50, 400, 400));
+    ASSERT_EQ(map.setTop(-1500), S_OK);
+    EXPECT_EQ(map.widget()->geometry(), QRect(-100, -100, 400, 400));
+
+    // A strip along the frame's foot covered by another control comes off the inside (less the
+    // border it covers too); the frame's scale stays the frame's.
+    const int border = frame.widget()->height() - inside->geometry().bottom() - 1;
+    const int fullHeight = inside->height();
+    frame.setCoveredBottom(300);
+    EXPECT_EQ(inside->height(), fullHeight - (20 - border));
+    EXPECT_EQ(frame.scaleHeight(), scaleHeight);
+    ASSERT_EQ(map.setLeft(-3000), S_OK);
+    EXPECT_EQ(map.widget()->geometry(), QRect(-200, -100, 400, 400));
+    frame.setCoveredBottom(0);
+    EXPECT_EQ(inside->height(), fullHeight);
+}
+
 } // namespace

@@ -35,6 +35,39 @@ TEST(Image, NaturalSizeOrStretched) {
     EXPECT_EQ(bus.widget()->size(), QSize(113, 81));
 }
 
+TEST(Image, ADeferredPictureIsDecodedWhenItFirstShowsAndPlacedByItsSizeBefore) {
+    Form form(u"Form1");
+    form.setClientSize(3000, 3000);
+    auto& map = form.add<Image>(u"Image1");
+    int decoded = 0;
+    map.setPicture(makeDeferredPicture(QSize(150, 100), false, [&decoded] {
+        ++decoded;
+        return filled(150, 100);
+    }));
+    EXPECT_EQ(map.width(), 2250.0f);
+    EXPECT_EQ(map.height(), 1500.0f);
+    EXPECT_EQ(decoded, 0);
+    map.setVisible(false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window()));
+    EXPECT_EQ(decoded, 0) << "out of sight";
+
+    map.setVisible(true);
+    const QImage shown = map.widget()->grab().toImage();
+    EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(shown.pixelColor(70, 50), QColor(Qt::darkGreen));
+    EXPECT_EQ(map.picture()->image().size(), QSize(150, 100));
+    EXPECT_EQ(decoded, 1) << "once";
+
+    // A decoder that fails, or keeps to another size than it promised, still gives the size.
+    auto empty = makeDeferredPicture(QSize(20, 10), true, [] { return QImage(); });
+    EXPECT_EQ(empty->image().size(), QSize(20, 10));
+    EXPECT_EQ(
+        makeDeferredPicture(QSize(20, 10), false, [] { return filled(5, 5); })->image().size(),
+        QSize(20, 10));
+    EXPECT_FALSE(makeDeferredPicture(QSize(), false, [] { return filled(5, 5); }));
+}
+
 TEST(Image, KeepsTheMouseAfterAPressAndReportsTwipsFromItsCorner) {
     Form form(u"Form1");
     auto& frame = form.add<PictureBox>(u"PicMap");

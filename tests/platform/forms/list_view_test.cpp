@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
 
@@ -108,6 +110,139 @@ TEST_F(View, RowsAreReplacedInOneResetAndAppendedInOneInsertion) {
     view.clearRows();
     EXPECT_EQ(view.rowCount(), 0);
     EXPECT_EQ(view.columnCount(), 2) << "the columns stay";
+}
+
+// Rows kept by their owner, served to the view as it asks for them.
+class RowsOwned final : public ListRowSource {
+public:
+    std::size_t rowCount() const override { return rows.size(); }
+    std::u16string_view text(std::size_t r) const override { return rows[r].text; }
+    int icon(std::size_t r) const override { return rows[r].icon; }
+    int smallIcon(std::size_t r) const override { return rows[r].smallIcon; }
+    std::size_t subItemCount(std::size_t r) const override { return rows[r].subItems.size(); }
+    std::u16string_view subItemText(std::size_t r, std::size_t k) const override {
+        return rows[r].subItems[k].text;
+    }
+    std::u16string_view subItemToolTip(std::size_t r, std::size_t k) const override {
+        return rows[r].subItems[k].toolTip;
+    }
+    std::vector<ListRow> rows;
+};
+
+TEST_F(View, RowsServedByTheirOwnerUntilChangedByHand) {
+    form.show();
+    RowsOwned owned;
+    owned.rows = lineRows(300);
+    owned.rows[4].subItems[0].toolTip.clear();
+    view.setRowSource(&owned);
+    const QAbstractItemModel* m = view.model();
+    ASSERT_EQ(view.rowCount(), 300);
+    EXPECT_EQ(view.rowText(2), u"3");
+    EXPECT_EQ(m->index(2, 1).data().toString(), QString::fromUtf8("站3>终点站>"));
+    EXPECT_EQ(m->index(2, 1).data(Qt::ToolTipRole).toString(), QString::fromUtf8("站3>终点站>"));
+    EXPECT_FALSE(m->index(4, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(m->index(0, 0)
+                  .data(Qt::DecorationRole)
+                  .value<QIcon>()
+                  .pixmap(16, 16)
+                  .toImage()
+                  .pixelColor(5, 5),
+              QColor(Qt::red));
+    EXPECT_EQ(view.view()->header()->sectionSize(1), 1667);
+
+    // The owner's changes show once told of: appended rows in one insertion, a replacement in
+    // one reset. Until then the view serves no row past the owner's end.
+    QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(view.model(), &QAbstractItemModel::rowsInserted);
+    const std::vector<ListRow> more = lineRows(3);
+    owned.rows.insert(owned.rows.end(), more.begin(), more.end());
+    view.sourceRowsAppended();
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_EQ(view.rowCount(), 303);
+    ListRow row;
+    ASSERT_EQ(view.row(302, row), S_OK);
+    EXPECT_EQ(row, more[2]);
+    owned.rows.resize(2);
+    EXPECT_FALSE(m->index(100, 0).data().isValid());
+    EXPECT_EQ(view.rowText(100), u"");
+    view.sourceRowsReset();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(view.rowCount(), 2);
+
+    // Kept rows: no reset, but the selection goes and the first row is at the top.
+    owned.rows = lineRows(300);
+    view.sourceRowsReset();
+    ASSERT_EQ(view.selectRow(250), S_OK);
+    ASSERT_EQ(view.ensureVisible(250), S_OK);
+    view.keepRows();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(view.selectedRow(), -1);
+    EXPECT_TRUE(view.isRowVisible(0));
+    EXPECT_FALSE(view.isRowVisible(250));
+
+    // A change by hand copies the rows first; the owner's later changes no longer show.
+    ASSERT_EQ(view.setSubItem(1, 1, u"x>"), S_OK);
+    EXPECT_EQ(view.rowSource(), nullptr);
+    owned.rows.clear();
+    EXPECT_EQ(view.rowCount(), 300);
+    EXPECT_EQ(view.rowText(299), u"300");
+    EXPECT_EQ(view.subItemText(1, 1), u"x>");
+}
+
+TEST_F(View, ColumnsResetToThoseTheyAreStayAndScrollBackToTheLeft) {
+    view.setRows(lineRows(50));
+    QSignalSpy removed(view.model(), &QAbstractItemModel::columnsRemoved);
+    QScrollBar* sideways = view.view()->horizontalScrollBar();
+    form.show();
+    sideways->setValue(sideways->maximum() / 2);
+    ASSERT_GT(sideways->value(), 0);
+    const ColumnHeader same[] = {{u"线路", 1000}, {u"途经站点", 25000}};
+    view.resetColumns(same);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(sideways->value(), 0);
+
+    // A column the user dragged to another width is reset with the rest.
+    view.view()->header()->resizeSection(0, 200);
+    EXPECT_EQ(view.columnWidth(0), 3000.0f);
+    view.resetColumns(same);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(view.columnWidth(0), 1000.0f);
+    EXPECT_EQ(view.view()->header()->sectionSize(0), 67);
+    const ColumnHeader other[] = {{u"线路", 1000}};
+    view.resetColumns(other);
+    EXPECT_EQ(view.columnCount(), 1);
+}
+
+TEST_F(View, RowsPaintAsTheStyleDrawsThemLongTextsCutShortSelectionAndIconsIncluded) {
+    std::vector<ListRow> rows = lineRows(40);
+    std::u16string longStops;
+    for (int i = 0; i < 90; ++i)
+        longStops += u"天河城广场" + u16(std::to_string(i)) + u">";
+    rows[1].subItems[0].text = longStops;
+    rows[2].text = u"84路A the long way round";
+    rows[3].smallIcon = 2;
+    view.setRows(rows);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window()));
+    ASSERT_EQ(view.selectRow(1), S_OK);
+    QTreeView* tree = view.view();
+    const auto shot = [&] { return tree->viewport()->grab().toImage(); };
+    // Twice: the second time from the layouts kept.
+    (void)shot();
+    const QImage ours = shot();
+    QAbstractItemDelegate* kept = tree->itemDelegate();
+    QStyledItemDelegate plain;
+    tree->setItemDelegate(&plain);
+    const QImage theStyles = shot();
+    tree->setItemDelegate(kept);
+    ASSERT_FALSE(ours.isNull());
+    EXPECT_TRUE(ours == theStyles);
+    // Scrolled sideways to the long text's end: its ellipsis.
+    tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+    const QImage oursAtTheEnd = shot();
+    tree->setItemDelegate(&plain);
+    EXPECT_TRUE(oursAtTheEnd == shot());
+    tree->setItemDelegate(kept);
 }
 
 TEST_F(View, SelectionEnsureVisibleAndTheClickEvent) {

@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whole-program starts, as the user meets them: the time from starting the program to its main
+// window mapped on the display, and the program's resident memory once the start has settled.
+// Timed in turns (paired.h):
+//   - bus against the bare Qt window (peers/bare_window.cpp), started the same way;
+//   - bus with a cached feed (the large synthetic one: 3,000 lines) against bus with the
+//     built-in network.
+//
+// Run on an X display without a window manager, so that the programs' own windows are the ones
+// mapped on the root window:
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bin/kavento_process_start_bench
+// The control library is registered into a registry of the bench's own, and the feed's network
+// and map are cached in the build folder by the bench before the first timed start.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "bench/large_feed.h"
+#include "bench/paired.h"
+#include "data/feed_loader.h"
+#include "data/network_cache.h"
+#include "ui/feed_opening.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace kavento;
+using Clock = std::chrono::steady_clock;
+
+// How the bench sees the display: the root window's children as they are mapped.
+class Display {
+public:
+    Display() {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+            return;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        pidAtom_ = atom ? atom->atom : XCB_NONE;
+        std::free(atom);
+        xcb_flush(connection_);
+    }
+    ~Display() {
+        if (connection_)
+            xcb_disconnect(connection_);
+    }
+    bool ok() const { return connection_ != nullptr && pidAtom_ != XCB_NONE; }
+
+    // Waits until a window of process `pid` is mapped: true, or false after `timeout`.
+    bool waitForWindowOf(pid_t pid, std::chrono::milliseconds timeout) {
+        const Clock::time_point end = Clock::now() + timeout;
+        while (true) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                const xcb_window_t window =
+                    mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
+                std::free(event);
+                if (mapped && pidOf(window) == pid)
+                    return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(connection_))
+                return false;
+            pollfd wait{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            ::poll(&wait, 1, static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    pid_t pidOf(xcb_window_t window) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        pid_t pid = -1;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            pid = static_cast<pid_t>(
+                *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)));
+        std::free(reply);
+        return pid;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t pidAtom_ = XCB_NONE;
+};
+
+// A figure of /proc/PID/status in KiB ("VmRSS", ...), or -1.
+long statusKiB(pid_t pid, const char* field) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::FILE* status = std::fopen(path.c_str(), "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kib = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            kib = std::atol(line + length + 1);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// The processor time the process has used, in clock ticks.
+long cpuTicks(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE* stat = std::fopen(path.c_str(), "r");
+    if (!stat)
+        return -1;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[n] = 0;
+    // After the command's closing parenthesis: state is field 3, utime 14 and stime 15.
+    const char* p = std::strrchr(text, ')');
+    long utime = 0;
+    long stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
+                          &stime) != 2)
+        return -1;
+    return utime + stime;
+}
+
+struct Start {
+    double seconds = 0;
+    double residentMiB = 0;
+};
+
+std::optional<Start> startOnce(Display& display, const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const Clock::time_point begin = Clock::now();
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return std::nullopt;
+    std::optional<Start> start;
+    if (display.waitForWindowOf(pid, std::chrono::seconds(30))) {
+        start = Start{std::chrono::duration<double>(Clock::now() - begin).count(), 0};
+        // Settled: no processor time used for a while (the first paint, and whatever the start
+        // left to do once the window was up, is done).
+        long ticks = cpuTicks(pid);
+        for (int quiet = 0, round = 0; quiet < 3 && round < 60; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const long now = cpuTicks(pid);
+            quiet = now == ticks ? quiet + 1 : 0;
+            ticks = now;
+        }
+        start->residentMiB = static_cast<double>(statusKiB(pid, "VmRSS")) / 1024;
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return start;
+}
+
+std::unique_ptr<QTemporaryDir> registryFolder;
+
+std::string binary(const char* name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name)).toStdString();
+}
+
+void compareStarts(benchmark::State& state, const std::vector<std::string>& ours,
+                   const std::vector<std::string>& peer) {
+    Display display;
+    if (!display.ok()) {
+        state.SkipWithError("no X display (run under xvfb-run, without a window manager)");
+        return;
+    }
+    bench::Paired time;
+    bench::Paired memory;
+    // One start of each unmeasured: the file cache then holds both alike.
+    (void)startOnce(display, ours);
+    (void)startOnce(display, peer);
+    for (auto _ : state) {
+        const std::optional<Start> a = startOnce(display, ours);
+        const std::optional<Start> b = startOnce(display, peer);
+        if (!a || !b) {
+            state.SkipWithError("a program's window did not appear");
+            return;
+        }
+        time.add(a->seconds, b->seconds);
+        memory.add(a->residentMiB, b->residentMiB);
+        state.SetIterationTime(a->seconds);
+    }
+    time.report(state, "start_ms", 1e3, true);
+    memory.report(state, "rss_MiB", 1, true);
+}
+
+void BM_StartAgainstBareWindow(benchmark::State& state) {
+    compareStarts(state, {binary("bus")}, {binary("kavento_bare_window")});
+}
+BENCHMARK(BM_StartAgainstBareWindow)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The cache the programs read is $XDG_CACHE_HOME/kavento; the bench fills it first.
+void BM_CachedFeedAgainstBuiltin(benchmark::State& state) {
+    const std::string folder = bench::largeFeed();
+    const std::string cacheHome = std::string(KAVENTO_BENCH_FEEDS) + "/start-cache";
+    ::setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+    {
+        data::FeedLoad load = data::loadFeed(folder, data::cacheFolder());
+        if (!load.network) {
+            state.SkipWithError("the large feed did not load");
+            return;
+        }
+        (void)ui::feedMap(*load.network, load, QStringLiteral("Synthetic"));
+    }
+    compareStarts(state, {binary("bus"), "--network", folder}, {binary("bus")});
+}
+BENCHMARK(BM_CachedFeedAgainstBuiltin)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // For the feed's map only; the bench shows no window of its own.
+    QGuiApplication app(argc, argv);
+    registryFolder = std::make_unique<QTemporaryDir>();
+    qputenv("KAVENTO_REGISTRY", registryFolder->filePath(QStringLiteral("registry")).toLocal8Bit());
+    if (QProcess::execute(QString::fromStdString(binary("regsvr")),
+                          {QString::fromStdString(binary("Wimbrel.ocx"))}) != 0) {
+        std::fprintf(stderr, "the control library could not be registered\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
