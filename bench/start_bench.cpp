@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start with a feed whose network and map are cached, against the start with the
-// built-in network: each iteration loads the network (and for the feed its cached map), makes
-// the main window with its line list, shows it and processes the events that follow.
+// built-in network: each iteration loads the network (and for the feed reads its cached map, as
+// bus does: decoded only when the map shows), makes the main window with its line list, shows it
+// and processes the events that follow.
 //
 // Run on Qt's offscreen platform or under Xvfb:
 //   QT_QPA_PLATFORM=offscreen build/bin/kavento_start_bench
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
@@ -38,7 +40,7 @@ bool registerControl() {
 // Closing the window is not part of the start: the clock stops while it goes (the engine then
 // waits for its stop index, which a running window builds while the user looks at it).
 void openAndClose(benchmark::State& state, std::shared_ptr<const data::Network> network,
-                  const QImage& map) {
+                  const ui::MapPicture& map) {
     std::string error;
     std::unique_ptr<ui::MainWindow> window = ui::MainWindow::create(error, std::move(network), map);
     if (!window) {
@@ -54,27 +56,23 @@ void openAndClose(benchmark::State& state, std::shared_ptr<const data::Network> 
 
 void BM_WindowStartBuiltin(benchmark::State& state) {
     for (auto _ : state) {
-        openAndClose(state, nullptr, QImage());
+        openAndClose(state, nullptr, {});
     }
 }
 BENCHMARK(BM_WindowStartBuiltin)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_WindowStartCachedFeed(benchmark::State& state) {
-    const std::string folder = bench::largeFeed();
-    const std::string cache = std::string(KAVENTO_BENCH_FEEDS) + "/cache";
-    {
-        data::FeedLoad first = data::loadFeed(folder, cache);
-        (void)ui::feedMap(*first.network, first, QStringLiteral("Synthetic"));
-    }
+    const QString folder = QString::fromStdString(bench::largeFeed());
+    // The cache bus reads is $XDG_CACHE_HOME/kavento: the first opening fills it.
+    ::setenv("XDG_CACHE_HOME", (std::string(KAVENTO_BENCH_FEEDS) + "/start-cache").c_str(), 1);
+    (void)ui::openFeed(folder);
     for (auto _ : state) {
-        data::FeedLoad load = data::loadFeed(folder, cache);
-        if (!load.fromCache) {
+        ui::OpenedFeed opened = ui::openFeed(folder);
+        if (!opened.network || !opened.map.isDeferred()) {
             state.SkipWithError("the cache was not used");
             return;
         }
-        auto network = std::make_shared<const data::Network>(std::move(*load.network));
-        const QImage map = ui::feedMap(*network, load, QStringLiteral("Synthetic"));
-        openAndClose(state, std::move(network), map);
+        openAndClose(state, std::move(opened.network), opened.map);
     }
 }
 BENCHMARK(BM_WindowStartCachedFeed)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -340,11 +340,13 @@ std::optional<std::string> readCacheFile(const std::string& path, std::string_vi
     if (bytes.size() < headSize || bytes.size() - headSize != size) {
         return std::nullopt;
     }
-    std::string payload = bytes.substr(headSize);
-    if (checksum(payload) != sum) {
+    // The payload is checked where it stands and moved to the front in place: a network's
+    // cache runs to megabytes, and a copy of it would be one more such allocation to fill.
+    if (checksum(std::string_view(bytes).substr(headSize)) != sum) {
         return std::nullopt;
     }
-    return payload;
+    bytes.erase(0, headSize);
+    return bytes;
 }
 
 std::string encodeNetwork(const Network& network) {

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProgressDialog>
 #include <QTimer>
@@ -43,6 +44,23 @@ struct Progress {
     // The window's wait for the worker, while it waits (under the mutex).
     QEventLoop* loop = nullptr;
 };
+
+// A cached map's file, its picture not yet decoded: the bytes when the picture's header says
+// it is a map's size.
+std::optional<QByteArray> cachedMapFile(const std::string& path, std::string_view key) {
+    const auto bytes = data::readCacheFile(path, mapKind(), key);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    QByteArray file(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPG");
+    if (reader.size() != QSize(citymap::kMapWidth, citymap::kMapHeight)) {
+        return std::nullopt;
+    }
+    return file;
+}
 
 std::optional<QImage> cachedMap(const std::string& path, std::string_view key) {
     const auto bytes = data::readCacheFile(path, mapKind(), key);
@@ -99,13 +117,14 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
             return !progress->cancel.load();
         };
         const std::string folder = data::cacheFolder();
-        // A cached map is decoded while the network loads: neither needs the other.
+        // A cached map is read while the network loads: neither needs the other. Its picture
+        // is decoded only when the map first shows.
         const std::string key = folder.empty() ? std::string() : data::feedKey(path.toStdString());
-        std::optional<QImage> cached;
+        std::optional<QByteArray> cached;
         std::thread mapReader;
         if (!key.empty()) {
             mapReader = std::thread([&cached, &key, &folder] {
-                cached = cachedMap(data::cacheFilePath(folder, key, mapKind()), key);
+                cached = cachedMapFile(data::cacheFilePath(folder, key, mapKind()), key);
             });
         }
         data::FeedLoad load = data::loadFeed(path.toStdString(), folder, report, walkMetres);
@@ -122,13 +141,25 @@ OpenedFeed openFeed(const QString& path, double walkMetres) {
                 const std::lock_guard<std::mutex> lock(progress->mutex);
                 progress->drawing = true;
             }
-            auto network = std::make_shared<data::Network>(std::move(*load.network));
+            auto network = std::make_shared<const data::Network>(std::move(*load.network));
             const QString title = network->title.empty()
                                       ? QFileInfo(path).completeBaseName()
                                       : QString::fromStdU16String(network->title);
-            // The feed's files did not change in between: the map decoded is this load's.
-            result.map =
-                cached && key == load.key ? std::move(*cached) : feedMap(*network, load, title);
+            // The feed's files did not change in between: the map read is this load's.
+            if (cached && key == load.key) {
+                result.map = MapPicture::deferred(
+                    QSize(citymap::kMapWidth, citymap::kMapHeight),
+                    [file = std::move(*cached), network, title] {
+                        QImage image;
+                        if (image.loadFromData(file, "JPG") &&
+                            image.size() == QSize(citymap::kMapWidth, citymap::kMapHeight)) {
+                            return image;
+                        }
+                        return citymap::drawCityMap(citymap::geographyOf(*network, title), nullptr);
+                    });
+            } else {
+                result.map = feedMap(*network, load, title);
+            }
             result.network = std::move(network);
         }
         progress->finished = true;

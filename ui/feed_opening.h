@@ -8,15 +8,17 @@
 
 #include "data/feed_loader.h"
 #include "data/network.h"
+#include "ui/map_picture.h"
 
 class QWidget;
 
 namespace kavento::ui {
 
-// A feed's network with its map, ready for the window.
+// A feed's network with its map, ready for the window. A map from the cache is decoded when it
+// first shows (should its picture not decode then, it is drawn afresh).
 struct OpenedFeed {
     std::shared_ptr<const data::Network> network;
-    QImage map;
+    MapPicture map;
     bool cancelled = false;
     QString error; // set when the feed could not be read
 };

@@ -103,7 +103,7 @@ void buildMenus(Form& form, Form1Controls& c) {
 } // namespace
 
 bool buildForm1(Form& form, Form1Controls& c, const query::Texts& texts, std::string& error,
-                const QImage& map) {
+                const MapPicture& map) {
     form.setCaption(u"Kavento");
     form.window()->setWindowIcon(windowIcon());
     buildMenus(form, c);
@@ -169,11 +169,14 @@ bool buildForm1(Form& form, Form1Controls& c, const query::Texts& texts, std::st
     c.PicMap = &place(form.add<PictureBox>(u"PicMap", c.SSTab1), 0, 360, 7335, 4455, 17);
     c.Image1 = &form.add<Image>(u"Image1", c.PicMap);
     // At the picture's natural size.
-    // The built-in map is decoded when it first shows: the window starts on the other tab.
+    // The built-in map, and a deferred one, are decoded when they first show: the window starts
+    // on the other tab.
     bool mapAlpha = false;
     c.Image1->setPicture(
-        !map.isNull() ? com::makePicture(map)
-                      : com::makeDeferredPicture(cityMapSize(&mapAlpha), mapAlpha, cityMapPicture));
+        map.isDeferred() ? com::makeDeferredPicture(map.size(), false, map.decoder())
+        : !map.isNull()
+            ? com::makePicture(map.image())
+            : com::makeDeferredPicture(cityMapSize(&mapAlpha), mapAlpha, cityMapPicture));
     c.Image1->setLeft(0);
     c.Image1->setTop(0);
     c.HScroll1 =

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "query/texts.h"
+#include "ui/map_picture.h"
 
 namespace kavento::forms {
 class CommandButton;
@@ -73,9 +74,10 @@ inline constexpr int kMapTab = 1;
 // control with its place, texts, colours, fonts, tags, visibility and tab order, in the order
 // of the design. The tab header is made from its class identifier through the registry; when
 // that fails, nothing else is made after it, `error` tells why and the result is false.
-// `map`, when not null, is the city map shown instead of the built-in one.
+// `map`, when not null, is the city map shown instead of the built-in one (a deferred one is
+// decoded when it first shows).
 // The boxes' initial texts are those of `texts`, the other texts those of the program's language.
 bool buildForm1(forms::Form& form, Form1Controls& controls, const query::Texts& texts,
-                std::string& error, const QImage& map = QImage());
+                std::string& error, const MapPicture& map = MapPicture());
 
 } // namespace kavento::ui

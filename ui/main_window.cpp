@@ -106,7 +106,7 @@ MainWindow::~MainWindow() {
 
 std::unique_ptr<MainWindow> MainWindow::create(std::string& error,
                                                std::shared_ptr<const data::Network> network,
-                                               const QImage& map,
+                                               const MapPicture& map,
                                                std::optional<double> walkMetres) {
     std::unique_ptr<MainWindow> window(new MainWindow);
     window->walkMetres_ = walkMetres.value_or(network ? data::kImportedWalkMetres : 0);

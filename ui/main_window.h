@@ -43,7 +43,7 @@ public:
     // its titles; `error` then tells why.
     static std::unique_ptr<MainWindow> create(std::string& error,
                                               std::shared_ptr<const data::Network> network = {},
-                                              const QImage& map = {},
+                                              const MapPicture& map = {},
                                               std::optional<double> walkMetres = std::nullopt);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;

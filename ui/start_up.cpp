@@ -41,7 +41,8 @@ std::string registrationCommand() {
 }
 
 std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> network,
-                                           const QImage& map, std::optional<double> walkMetres) {
+                                           const MapPicture& map,
+                                           std::optional<double> walkMetres) {
     std::string error;
     std::unique_ptr<MainWindow> window =
         MainWindow::create(error, std::move(network), map, walkMetres);
@@ -92,7 +93,7 @@ int runBus(const QStringList& arguments) {
         return 2; // answered above
     }
     std::shared_ptr<const data::Network> network;
-    QImage map;
+    MapPicture map;
     if (options->networkPath) {
         const QString& path = *options->networkPath;
         OpenedFeed feed = openFeed(path, options->walkMetres.value_or(data::kImportedWalkMetres));

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "data/network.h"
+#include "ui/map_picture.h"
 
 namespace kavento::ui {
 
@@ -25,7 +26,7 @@ std::string registrationCommand();
 // `network` and `map`: those of a loaded feed, or none for the built-in network; `walkMetres`
 // as for MainWindow::create.
 std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> network = {},
-                                           const QImage& map = {},
+                                           const MapPicture& map = {},
                                            std::optional<double> walkMetres = std::nullopt);
 
 // The whole program after the application object exists: reads the options, loads the feed

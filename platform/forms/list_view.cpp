@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTreeView>
@@ -54,8 +55,51 @@ private:
 // The report: a row is brought into view by scrolling up or down only. A click in a wide
 // column makes that cell current, and the view would scroll sideways to the cell's start,
 // taking the first column out of sight; the columns stay where the user scrolled them.
+// The column headers are measured in the font they are drawn in. Qt measures each section in
+// bold, for headers that draw the current column bold; these never do (their sections are not
+// highlighted), and measuring in bold loads the bold faces of the fonts, the CJK one among them
+// (megabytes), only to find the same height.
+class ReportHeader final : public QHeaderView {
+public:
+    explicit ReportHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        if (highlightSections() || !model())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant size = model()->headerData(logicalIndex, orientation(), Qt::SizeHintRole);
+        if (size.isValid() && size.canConvert<QSize>())
+            return qvariant_cast<QSize>(size);
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = logicalIndex;
+        const QVariant font = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
+        opt.fontMetrics = QFontMetrics(
+            font.isValid() && font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : this->font());
+        opt.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QVariant decoration =
+            model()->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        opt.icon = qvariant_cast<QIcon>(decoration);
+        if (opt.icon.isNull())
+            opt.icon = qvariant_cast<QPixmap>(decoration);
+        if (isSortIndicatorShown())
+            opt.sortIndicator = QStyleOptionHeader::SortDown;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    }
+};
+
 class ReportView final : public QTreeView {
 public:
+    ReportView() {
+        // As the tree view's own header, but measured as drawn.
+        auto* header = new ReportHeader(this);
+        header->setSectionsMovable(true);
+        header->setStretchLastSection(true);
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setHeader(header);
+    }
+
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
         QScrollBar* sideways = horizontalScrollBar();
         const int kept = sideways->value();

@@ -97,13 +97,22 @@ private slots:
         forms::ListRow row;
         QVERIFY(com::SUCCEEDED(w->controls().View1->row(3, row)));
         QCOMPARE(qs(row.text), QStringLiteral("Harbour Loop"));
-        QCOMPARE(w->mapPicture(), opened.map);
+        QVERIFY(!opened.map.isDeferred());
+        QCOMPARE(w->mapPicture(), opened.map.image());
 
-        // The next start takes network and map from the cache: the same map, nothing new.
+        // The next start takes network and map from the cache: the same map, nothing new. The
+        // cached picture is decoded when the window needs it.
         const OpenedFeed again = openFeed(QString::fromStdString(feed.string()));
         QVERIFY(again.network);
+        QVERIFY(again.map.isDeferred());
         QCOMPARE(again.map.size(), opened.map.size());
         QCOMPARE(cachedFiles(".map-2-zh_CN"), 1);
+        w = MainWindow::create(error, again.network, again.map);
+        QVERIFY2(w, error.c_str());
+        w->show();
+        const QImage cachedPicture = w->mapPicture();
+        QCOMPARE(cachedPicture.size(), opened.map.size());
+        QCOMPARE(cachedPicture, again.map.image());
     }
 
     void theBuiltinNetworkWalksWhenGivenAWalk() {

@@ -92,6 +92,18 @@ TEST_F(View, ColumnsInTwipsRowsIconsAndTooltips) {
     EXPECT_EQ(view.subItemText(1, 2), u"");
 }
 
+// The list's header measures its texts in its own font (Qt's measures them in bold): it stands
+// as the tree view's own would, as high and left-aligned.
+TEST_F(View, TheHeaderStandsAsTheTreeViewsOwn) {
+    QHeaderView* header = view.view()->header();
+    QTreeView plain;
+    plain.setModel(view.view()->model());
+    EXPECT_EQ(header->defaultAlignment(), plain.header()->defaultAlignment());
+    EXPECT_EQ(header->highlightSections(), plain.header()->highlightSections());
+    EXPECT_EQ(header->sizeHint().height(), plain.header()->sizeHint().height());
+    EXPECT_GT(header->sizeHint().height(), header->fontMetrics().height());
+}
+
 TEST_F(View, RowsAreReplacedInOneResetAndAppendedInOneInsertion) {
     view.setRows(lineRows(5));
     QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
