@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a large feed: the import's speed over stop_times.txt against a plain pass over the same
 // file in the same run, its peak memory for the feed and for one twice as long in trips, and
 // the start with the cached network against the start with the built-in one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms layer under the main window's heaviest updates: a stop box's drop-down list
 // replaced on every keystroke (1514 stop names and three empty entries) and the line list
 // View1 refilled with its 321 rows. The form is shown on the offscreen platform, so that the

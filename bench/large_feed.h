@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The large synthetic feeds of the benchmarks: 1,500 routes (3,000 lines), 30,000 stop names and

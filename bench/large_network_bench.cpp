@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every query on the network of the large synthetic feed (3,000 lines, about 25,000 stop names
 // on its lines), each next to a plain reading of the same rules over the same network in the
 // same run: line lookup, stop lookup, a keystroke's completion, and transfer searches from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dragging the city map on the real main window, one step at a time, against the bare Qt ways of
 // panning the same picture (peers/bare_pan.h) in windows of the same size: a mouse move of the
 // pointer that holds the picture (delivered the way the window system delivers it), what it

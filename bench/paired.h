@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Kavento's figure against its peer's, taken in turns (ours, the peer's, ours, ...), so that a

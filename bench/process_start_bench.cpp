@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-program starts, as the user meets them: the time from starting the program to its main
 // window mapped on the display, and the program's resident memory once the start has settled.
 // Timed in turns (paired.h):

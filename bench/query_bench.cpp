@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queries on the built-in network, each as the window runs it, timed in turns with its floor
 // (query_floor.h): one plain pass over the network's text and the query's answer copied out.
 // Each reports its time (`us_ours`), the floor's (`us_peer`) and their ratio.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry file: reading and writing it whole, as every change does, for a registry of the
 // usual kind, for one deep key, and for a file near the size limit; and one change through the
 // API on a registry of the usual kind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start with a feed whose network and map are cached, against the start with the
 // built-in network: each iteration loads the network (and for the feed reads its cached map, as
 // bus does: decoded only when the map shows), makes the main window with its line list, shows it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes on foot. On the network of the large synthetic feed (3,000 lines, 30,000 stops about
 // 200 m apart) with the imported default walk of 200 m: finding the reach at load, and transfer
 // searches from ordinary to the busiest the network holds, next to the same searches without a

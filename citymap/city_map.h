@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The city map: the network's roads, stops, river and parks drawn in the manner of a printed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "citymap/network_geography.h"
 
 #include "data/network.h"

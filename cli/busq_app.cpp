@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/busq_app.h"
 
 #include "cli/display_width.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr const char* kUsage =
     QT_TRANSLATE_NOOP("busq",
                       R"(usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
-       busq --help
+       busq --help | --version
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
 network, or with --network the network of a city's GTFS feed.
@@ -746,6 +747,10 @@ int busqMain(int argc, char** argv, std::istream& in, std::FILE* out, std::FILE*
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fwrite(usage.data(), 1, usage.size(), out);
+            return std::fflush(out) == 0 ? 0 : 1;
+        }
+        if (arg == "--version") {
+            std::fputs("busq " KAVENTO_VERSION "\n", out);
             return std::fflush(out) == 0 ? 0 : 1;
         }
         if (arg == "--tsv") {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A streaming reader of RFC 4180 CSV in UTF-8, as transit feeds write it: a byte-order mark at the

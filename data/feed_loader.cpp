@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/feed_loader.h"
 
 #include "data/feed_source.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The network of a feed as the programs open it: from the cache when the cache holds this very

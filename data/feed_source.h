@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The files of a transit feed: a zip archive, a folder, or (for tests and fuzzing) files held in

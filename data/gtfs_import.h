@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Turns a transit feed (GTFS) into a Network by fixed rules, so that every machine makes the same

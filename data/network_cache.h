@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The cache of imported networks: one file per feed in the user's cache folder, named after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/walk_reach.h"
 
 #include "data/network.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Changes on foot: which stops of a network lie a short walk apart. Found once when a network is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over files and folders of inputs, without the fuzzing engine: the test suite
 // replays every target's corpus this way, with whatever sanitizers the build has.
 

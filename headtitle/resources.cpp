@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's resources. ELF has no resource table, so each resource is the whole content of
 // a section of its own named ".rsrc.<TYPE>.<id>", found by name in the file (readelf -x,
 // objcopy --dump-section) and never through an exported symbol: the library exports only its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's four entry points: the class factory of HeadTitle, the unload check, and the
 // registration of the class and its type library.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The languages the program speaks: its own texts are written in Chinese (the source language);

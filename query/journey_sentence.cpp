@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "query/journey_sentence.h"
 
 namespace kavento::query {

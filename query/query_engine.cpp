@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "query/query_engine.h"
 
 #include "query/text_search.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "query/stop_list_text.h"
 
 #include "data/network.h"

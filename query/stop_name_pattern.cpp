@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "query/stop_name_pattern.h"
 
 #include "query/text_search.h"

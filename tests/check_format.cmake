@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ file of the project differs from what clang-format makes of it.
 file(GLOB_RECURSE sources
      ${ROOT}/data/*.cpp ${ROOT}/data/*.h ${ROOT}/query/*.cpp ${ROOT}/query/*.h

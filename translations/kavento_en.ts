@@ -480,7 +480,7 @@ Repair the file, or move it aside (its entries go with it) and register the cont
     </message>
     <message>
         <source>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
-       busq --help
+       busq --help | --version
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
 network, or with --network the network of a city&apos;s GTFS feed.
@@ -540,7 +540,7 @@ Exit status: 0 answered, 1 a session command was refused or output failed, 2 wro
 feed that cannot be read, 130 the load of a feed was cancelled.
 </source>
         <translation>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
-       busq --help
+       busq --help | --version
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
 network, or with --network the network of a city&apos;s GTFS feed.

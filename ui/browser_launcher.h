@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Module1: the two procedures behind the website link. getregstring reads one text value of

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/command_line.h"
+
+#include <cstdio>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "data/walk_reach.h"
@@ -28,20 +32,33 @@ std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString&
             .arg(static_cast<int>(data::kMaxWalkMetres)),
         QStringLiteral("METRES"));
     parser.addOption(walk);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const auto usageError = [&](const QString& why) {
+        error = why + QStringLiteral("\n\n") + parser.helpText();
+        return std::nullopt;
+    };
     if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return std::nullopt;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QCoreApplication::translate("bus", "unexpected argument '%1'")
-                    .arg(parser.positionalArguments().first());
-        return std::nullopt;
+        return usageError(parser.errorText());
     }
     BusOptions options;
+    if (parser.isSet(help)) {
+        options.answer = parser.helpText();
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.answer =
+            programName(arguments) + QLatin1Char(' ') + QStringLiteral(KAVENTO_VERSION "\n");
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return usageError(QCoreApplication::translate("bus", "unexpected argument '%1'")
+                              .arg(parser.positionalArguments().first()));
+    }
     if (parser.isSet(network)) {
         if (parser.value(network).isEmpty()) {
-            error = QCoreApplication::translate("bus", "'--network' needs the path of a feed");
-            return std::nullopt;
+            return usageError(
+                QCoreApplication::translate("bus", "'--network' needs the path of a feed"));
         }
         options.networkPath = parser.value(network);
     }
@@ -51,14 +68,34 @@ std::optional<BusOptions> parseBusOptions(const QStringList& arguments, QString&
         const QString text = parser.value(walk);
         const double metres = text.toDouble();
         if (!decimal.match(text).hasMatch() || metres > data::kMaxWalkMetres) {
-            error = QCoreApplication::translate(
-                        "bus", "'--walk' takes a distance in metres from 0 to %1, not '%2'")
-                        .arg(QString::number(static_cast<int>(data::kMaxWalkMetres)), text);
-            return std::nullopt;
+            return usageError(
+                QCoreApplication::translate(
+                    "bus", "'--walk' takes a distance in metres from 0 to %1, not '%2'")
+                    .arg(QString::number(static_cast<int>(data::kMaxWalkMetres)), text));
         }
         options.walkMetres = metres;
     }
     return options;
+}
+
+QString programName(const QStringList& arguments) {
+    const QString name = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
+    return name.isEmpty() ? QStringLiteral("kavento") : name;
+}
+
+std::optional<int> answerWithoutWindow(const QStringList& arguments) {
+    QString error;
+    const std::optional<BusOptions> options = parseBusOptions(arguments, error);
+    if (!options) {
+        std::fprintf(stderr, "%s: %s", qPrintable(programName(arguments)), qPrintable(error));
+        return 2;
+    }
+    if (options->answer) {
+        const QByteArray text = options->answer->toLocal8Bit();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace kavento::ui

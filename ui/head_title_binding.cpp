@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/head_title_binding.h"
 
 #include "platform/com/variant.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The website link of the transfer panel: labfindbus opens the bus page, and turns upright
 // while the pointer is over it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map viewer: dragging the map. The scroll bars' position rule (HScroll1_Change,
 // VScroll1_Change) lives with the layout in main_window.cpp; a drag turns the pointer's place
 // back into bar values by the inverse of that rule, so the bars always say where the map is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/start_up.h"
 
 #include <cstdio>
@@ -5,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QString>
 
 #include "platform/forms/message_box.h"
@@ -18,8 +20,20 @@
 
 namespace kavento::ui {
 
+namespace {
+Q_LOGGING_CATEGORY(lcStartUp, "kavento.startup", QtWarningMsg)
+} // namespace
+
 std::string registrationCommand() {
-    const QDir dir(QCoreApplication::applicationDirPath());
+    QDir dir(QCoreApplication::applicationDirPath());
+    // Installed, regsvr and the library lie in the private folder rather than beside the program.
+    if (!dir.exists(QStringLiteral("regsvr"))) {
+        const QDir installed(
+            QDir::cleanPath(dir.absoluteFilePath(QStringLiteral(KAVENTO_BIN_TO_PRIVATE))));
+        if (installed.exists(QStringLiteral("regsvr"))) {
+            dir = installed;
+        }
+    }
     const QString library = dir.absoluteFilePath(QString::fromLatin1(
         kHeadTitleLibraryFile.data(), static_cast<qsizetype>(kHeadTitleLibraryFile.size())));
     return (dir.absoluteFilePath(QStringLiteral("regsvr")) + QLatin1Char(' ') + library)
@@ -35,6 +49,8 @@ std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> 
     if (window) {
         window->setAboutBoxOpener(makeAboutBoxOpener());
         window->show();
+        // For whoever checks an installation (QT_LOGGING_RULES="kavento.startup.info=true").
+        qCInfo(lcStartUp, "the window is open, its tab header made by the control library");
         return window;
     }
     const QString progId = QString::fromLatin1(kHeadTitleProgId.data(),
@@ -61,17 +77,20 @@ std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> 
                                             static_cast<qsizetype>(kHeadTitleLibraryFile.size())),
                         QString::fromStdString(error), command);
     }
-    std::fprintf(stderr, "bus: %s\n", qPrintable(text));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programName(QCoreApplication::arguments())),
+                 qPrintable(text));
     forms::messageBox(text.toStdU16String(), query::kMessageCaption);
     return nullptr;
 }
 
 int runBus(const QStringList& arguments) {
+    if (const std::optional<int> answered = answerWithoutWindow(arguments)) {
+        return *answered;
+    }
     QString usageError;
     const std::optional<BusOptions> options = parseBusOptions(arguments, usageError);
     if (!options) {
-        std::fprintf(stderr, "bus: %s\n", qPrintable(usageError));
-        return 2;
+        return 2; // answered above
     }
     std::shared_ptr<const data::Network> network;
     MapPicture map;
@@ -82,7 +101,8 @@ int runBus(const QStringList& arguments) {
             return 1;
         }
         if (!feed.network) {
-            std::fprintf(stderr, "bus: %s: %s\n", qPrintable(path), qPrintable(feed.error));
+            std::fprintf(stderr, "%s: %s: %s\n", qPrintable(programName(arguments)),
+                         qPrintable(path), qPrintable(feed.error));
             forms::messageBox(QCoreApplication::translate("bus", "无法载入公交网络 %1\n\n%2")
                                   .arg(path, feed.error)
                                   .toStdU16String(),

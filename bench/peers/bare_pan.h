@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The peers of the map's drag, two bare Qt ways of panning the same picture: a widget that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peer of the program's start: a bare Qt main window with the program's caption and size,
 // made and shown the way bus makes and shows its own, and nothing in it. What bus costs beyond
 // this is what its own work costs.

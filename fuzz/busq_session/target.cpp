@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A busq session read from standard input, in both output formats (the input's first byte picks
 // one): commands, escapes, any bytes.
 

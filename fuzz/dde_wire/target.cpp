@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DDE wire as a server reads it: frames off a byte stream, the payload of an initiate, and
 // the socket file name made of a service name.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of a transit feed. The input holds the feed's files one after another, each ended by
 // a NUL byte, in this order: stops.txt, routes.txt, trips.txt, stop_times.txt, agency.txt,
 // transfers.txt; the files left out are missing from the feed. Whatever the import makes, walks

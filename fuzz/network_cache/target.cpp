@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network cache's decoder, given any bytes as a cache file's payload: what it accepts encodes
 // back to a payload that decodes to the same network.
 

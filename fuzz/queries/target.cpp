@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The query procedures on the built-in network, driven as the window drives them: each line of
 // the input is one step, its first byte choosing what the user does and the rest the text typed.
 

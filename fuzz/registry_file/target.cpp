@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry file's reader and writer: whatever the reader takes, the writer writes in a form
 // that reads back to the same keys and values, and writes again unchanged.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The completion's wildcard pattern: the box text, a newline, then the name it is matched with.
 
 #include "fuzz/fuzz_text.h"

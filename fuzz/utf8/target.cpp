@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // busq's UTF-8 reading and writing, its display width and the unescaping of its session fields.
 
 #include "cli/busq_app.h"

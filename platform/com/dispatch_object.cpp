@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/com/dispatch_object.h"
 
 #include "platform/com/error_info.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dde/dde_server.h"
 
 #include "platform/dde/dde_wire.h"

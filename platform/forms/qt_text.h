@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the controls' texts cross into Qt. Both sides are UTF-16, so a text crosses unit by

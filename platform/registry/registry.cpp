@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/registry/registry.h"
 
 #include "platform/registry/registry_file.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -46,7 +48,21 @@ struct Snapshot {
 };
 
 std::mutex g_cacheMutex;
-Snapshot g_cache;
+Snapshot g_cache;        // of the file changes go to: the user's, or the machine's alone
+Snapshot g_machineCache; // of the machine layer beneath the user's file
+
+// The last view of both layers together, reused while neither changed.
+struct MergedView {
+    std::shared_ptr<const RegistryTree> user;
+    std::shared_ptr<const RegistryTree> machine;
+    std::shared_ptr<const RegistryTree> merged;
+};
+MergedView g_merged;
+
+std::atomic<bool> g_machineOnly{false};
+
+// The roots whose keys the machine layer adds to every user's view.
+constexpr int kMachineRoots[] = {0 /* HKEY_CLASSES_ROOT */, 2 /* HKEY_LOCAL_MACHINE */};
 
 bool isRootHandle(HKey key) {
     return key >= HKEY_CLASSES_ROOT && key <= HKEY_USERS;
@@ -137,18 +153,26 @@ std::uint32_t mapAccess(std::uint32_t sam, bool writeAllowed) {
     return access;
 }
 
-bool mayChange(const StoredKey& key) {
-    return !key.system || g_registeringTool.load();
+bool mayChange(bool system) {
+    return !system || g_registeringTool.load();
 }
 
-// The rights of a new handle to `key` for the desired `sam`; a handle that would change a key
-// this process may not change is refused.
-LStatus grantAccess(const StoredKey& key, std::uint32_t sam, std::uint32_t& access) {
-    access = mapAccess(sam, mayChange(key));
-    if (!mayChange(key) && (access & KEY_WRITE_RIGHTS) != 0) {
+bool mayChange(const StoredKey& key) {
+    return mayChange(key.system);
+}
+
+// The rights of a new handle to a key (a system key or not) for the desired `sam`; a handle that
+// would change a key this process may not change is refused.
+LStatus grantAccess(bool system, std::uint32_t sam, std::uint32_t& access) {
+    access = mapAccess(sam, mayChange(system));
+    if (!mayChange(system) && (access & KEY_WRITE_RIGHTS) != 0) {
         return ERROR_ACCESS_DENIED;
     }
     return ERROR_SUCCESS;
+}
+
+LStatus grantAccess(const StoredKey& key, std::uint32_t sam, std::uint32_t& access) {
+    return grantAccess(key.system, sam, access);
 }
 
 template <class Tree>
@@ -173,32 +197,68 @@ struct ReadView {
     std::string problem;
 };
 
-// A change of this thread in progress: the file locked and read once, changed in memory by any
-// number of calls and written once by the outermost commit.
-struct Transaction {
-    int depth = 0;
-    bool changed = false;
-    bool doomed = false; // an inner level was rolled back
-    StoreLock lock;
-    StoreFile file;
-    std::shared_ptr<RegistryTree> tree;
-};
-
-thread_local std::unique_ptr<Transaction> t_transaction;
-
-// The registry as this thread sees it now. Without a transaction that is the file, re-read when
-// it changed; a damaged or unreadable file gives its status and description.
-ReadView currentTree() {
-    if (t_transaction) {
-        return {t_transaction->tree, ERROR_SUCCESS, {}};
+// Adds the keys and values of `from` to `into`; a value `into` already has stays unless
+// `fromWins`. A key is a system key when either has it as one. Iterative, as deep as trees go.
+void overlayKey(StoredKey& into, const StoredKey& from, bool fromWins) {
+    std::vector<std::pair<StoredKey*, const StoredKey*>> pending{{&into, &from}};
+    while (!pending.empty()) {
+        const auto [target, source] = pending.back();
+        pending.pop_back();
+        target->system = target->system || source->system;
+        for (const auto& [folded, value] : source->values) {
+            if (fromWins) {
+                target->values[folded] = value;
+            } else {
+                target->values.emplace(folded, value);
+            }
+        }
+        for (const auto& [folded, child] : source->subkeys) {
+            pending.emplace_back(&target->subkey(child->name), child.get());
+        }
     }
-    const std::string path = registryFilePath();
-    std::lock_guard lock(g_cacheMutex);
+}
+
+bool holdsMachineKeys(const RegistryTree& machine) {
+    for (const int root : kMachineRoots) {
+        const StoredKey& key = machine.roots[static_cast<std::size_t>(root)];
+        if (!key.subkeys.empty() || !key.values.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The user's tree with the machine layer's keys beneath it.
+std::shared_ptr<const RegistryTree> mergeLayers(const RegistryTree& user,
+                                                const RegistryTree& machine) {
+    auto merged = std::make_shared<RegistryTree>();
+    for (std::size_t root = 0; root < merged->roots.size(); ++root) {
+        overlayKey(merged->roots[root], user.roots[root], true);
+    }
+    for (const int root : kMachineRoots) {
+        const auto index = static_cast<std::size_t>(root);
+        overlayKey(merged->roots[index], machine.roots[index], false);
+    }
+    return merged;
+}
+
+// The path of the file that changes go to.
+std::string storePath() {
+    return g_machineOnly.load() ? machineRegistryFilePath() : registryFilePath();
+}
+
+const char* const kNoMachineFile =
+    "no machine registry file is installed with this program (KAVENTO_MACHINE_REGISTRY can name "
+    "one)";
+
+// The parsed file at `path`, from `cache` while the file is unchanged. Called with
+// g_cacheMutex held.
+ReadView loadSnapshot(Snapshot& cache, const std::string& path) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (g_cache.valid && g_cache.path == path && g_cache.exists == exists &&
-        (!exists || g_cache.identity == identityOf(st))) {
-        return {g_cache.tree, g_cache.status, g_cache.problem};
+    if (cache.valid && cache.path == path && cache.exists == exists &&
+        (!exists || cache.identity == identityOf(st))) {
+        return {cache.tree, cache.status, cache.problem};
     }
     Snapshot fresh;
     fresh.path = path;
@@ -212,8 +272,74 @@ ReadView currentTree() {
         fresh.valid = false; // may be passing; try again next time
     }
     fresh.tree = std::move(tree);
-    g_cache = std::move(fresh);
-    return {g_cache.tree, g_cache.status, g_cache.problem};
+    cache = std::move(fresh);
+    return {cache.tree, cache.status, cache.problem};
+}
+
+// The machine layer beneath the user's file: its tree (null when there is none to add) or the
+// reason it cannot be read.
+ReadView machineLayer() {
+    if (g_machineOnly.load()) {
+        return {};
+    }
+    const std::string path = machineRegistryFilePath();
+    if (path.empty()) {
+        return {};
+    }
+    std::lock_guard lock(g_cacheMutex);
+    ReadView view = loadSnapshot(g_machineCache, path);
+    if (view.status == ERROR_SUCCESS && !holdsMachineKeys(*view.tree)) {
+        view.tree = nullptr;
+    }
+    return view;
+}
+
+// A change of this thread in progress: the file locked and read once, changed in memory by any
+// number of calls and written once by the outermost commit.
+struct Transaction {
+    int depth = 0;
+    bool changed = false;
+    bool doomed = false; // an inner level was rolled back
+    StoreLock lock;
+    StoreFile file;
+    std::shared_ptr<RegistryTree> tree;
+    std::shared_ptr<const RegistryTree> machine; // the machine layer beneath it, if any
+    std::shared_ptr<const RegistryTree> merged;  // both, made when read; dropped on a change
+};
+
+thread_local std::unique_ptr<Transaction> t_transaction;
+
+// The registry as this thread sees it now. Without a transaction that is the file, re-read when
+// it changed; a damaged or unreadable file gives its status and description.
+// The machine layer, when there is one, lies beneath the user's file in what is read.
+ReadView currentTree() {
+    if (t_transaction) {
+        Transaction& transaction = *t_transaction;
+        if (!transaction.machine) {
+            return {transaction.tree, ERROR_SUCCESS, {}};
+        }
+        if (!transaction.merged) {
+            transaction.merged = mergeLayers(*transaction.tree, *transaction.machine);
+        }
+        return {transaction.merged, ERROR_SUCCESS, {}};
+    }
+    const ReadView machine = machineLayer();
+    if (machine.status != ERROR_SUCCESS) {
+        return {std::make_shared<RegistryTree>(), machine.status, machine.problem};
+    }
+    const std::string path = storePath();
+    if (path.empty()) {
+        return {std::make_shared<RegistryTree>(), ERROR_CANTREAD, kNoMachineFile};
+    }
+    std::lock_guard lock(g_cacheMutex);
+    const ReadView user = loadSnapshot(g_cache, path);
+    if (user.status != ERROR_SUCCESS || !machine.tree) {
+        return user;
+    }
+    if (g_merged.user != user.tree || g_merged.machine != machine.tree) {
+        g_merged = {user.tree, machine.tree, mergeLayers(*user.tree, *machine.tree)};
+    }
+    return {g_merged.merged, ERROR_SUCCESS, {}};
 }
 
 LStatus beginTransaction() {
@@ -222,7 +348,17 @@ LStatus beginTransaction() {
         return ERROR_SUCCESS;
     }
     auto transaction = std::make_unique<Transaction>();
-    const std::string path = registryFilePath();
+    const ReadView machine = machineLayer();
+    if (machine.status != ERROR_SUCCESS) {
+        t_lastError = machine.problem;
+        return machine.status;
+    }
+    transaction->machine = machine.tree;
+    const std::string path = storePath();
+    if (path.empty()) {
+        t_lastError = kNoMachineFile;
+        return ERROR_CANTREAD;
+    }
     std::string problem;
     std::string resolved;
     LStatus status = resolveStorePath(path, resolved, problem);
@@ -294,6 +430,9 @@ LStatus modifyStore(Change&& change) {
         bool changed = false;
         const LStatus status = change(*t_transaction->tree, changed);
         t_transaction->changed = t_transaction->changed || changed;
+        if (changed) {
+            t_transaction->merged = nullptr;
+        }
         return status;
     }
     if (const LStatus status = beginTransaction(); status != ERROR_SUCCESS) {
@@ -309,19 +448,47 @@ LStatus modifyStore(Change&& change) {
     return commitTransaction();
 }
 
-// Runs change(key, changed) on the key of `handle` in the store, unless that key is gone or
-// this process may not change it.
+// The key at `path` below `root` in `tree`, made with its missing parents (as plain keys).
+StoredKey& makeKey(RegistryTree& tree, int root, const std::vector<std::string>& path) {
+    StoredKey* key = &tree.roots[static_cast<std::size_t>(root)];
+    for (const std::string& name : path) {
+        key = &key->subkey(name);
+    }
+    return *key;
+}
+
+// Runs change(key, changed) on the key of `handle` in the file changes go to, unless that key
+// is gone or this process may not change it. A key only the machine layer holds is copied into
+// the user's file first when `copyMachineKey`, else the call fails with `machineOnlyStatus`.
 template <class Change>
-LStatus modifyKey(const OpenKey& handle, Change&& change) {
+LStatus modifyKey(const OpenKey& handle, bool copyMachineKey, LStatus machineOnlyStatus,
+                  Change&& change) {
     return modifyStore([&](RegistryTree& tree, bool& changed) {
         StoredKey* found = findKey(tree, handle.root, handle.path);
+        if (found == nullptr && t_transaction->machine) {
+            const StoredKey* below = findKey(*t_transaction->machine, handle.root, handle.path);
+            if (below == nullptr) {
+                return ERROR_KEY_DELETED;
+            }
+            if (!mayChange(*below)) {
+                return ERROR_ACCESS_DENIED;
+            }
+            if (!copyMachineKey) {
+                return machineOnlyStatus;
+            }
+            found = &makeKey(tree, handle.root, handle.path);
+            changed = true;
+        }
         if (found == nullptr) {
             return ERROR_KEY_DELETED;
         }
         if (!mayChange(*found)) {
             return ERROR_ACCESS_DENIED;
         }
-        return change(*found, changed);
+        bool changedHere = false;
+        const LStatus status = change(*found, changedHere);
+        changed = changed || changedHere;
+        return status;
     });
 }
 
@@ -461,21 +628,25 @@ LStatus regCreateKeyEx(HKey key, const char* subKey, std::uint32_t options,
     bool createdAny = false;
     std::uint32_t access = 0;
     const LStatus status = modifyStore([&](RegistryTree& tree, bool& changed) {
+        // What exists is judged by the view (the machine layer's keys included); what is made
+        // goes to the file changes go to.
+        const ReadView view = currentTree();
+        const StoredKey* seen = findKey(*view.tree, base.root, base.path);
         StoredKey* current = findKey(tree, base.root, base.path);
-        if (current == nullptr) {
+        if (seen == nullptr) {
             return ERROR_KEY_DELETED;
         }
         std::size_t existing = 0;
         for (; existing < parts.size(); ++existing) {
-            StoredKey* next = current->findSubkey(parts[existing]);
+            const StoredKey* next = seen->findSubkey(parts[existing]);
             if (next == nullptr) {
                 break;
             }
-            current = next;
+            seen = next;
         }
         // Everything is checked before the first key is made, so a refusal changes nothing.
         if (existing < parts.size()) {
-            if ((base.access & KEY_CREATE_SUB_KEY) == 0 || !mayChange(*current)) {
+            if ((base.access & KEY_CREATE_SUB_KEY) == 0 || !mayChange(*seen)) {
                 return ERROR_ACCESS_DENIED;
             }
             const std::size_t depth = base.path.size() + parts.size();
@@ -485,14 +656,21 @@ LStatus regCreateKeyEx(HKey key, const char* subKey, std::uint32_t options,
                               std::to_string(kMaxKeyDepth) + " levels below their root";
                 return ERROR_INVALID_PARAMETER;
             }
-            for (std::size_t i = existing; i < parts.size(); ++i) {
+            // The keys only the machine layer holds are copied as plain keys on the way.
+            if (current == nullptr) {
+                current = &makeKey(tree, base.root, base.path);
+            }
+            for (std::size_t i = 0; i < parts.size(); ++i) {
                 current = &current->subkey(parts[i]);
-                current->system = tool && base.root == 0;
+                if (i >= existing) {
+                    current->system = tool && base.root == 0;
+                }
             }
             createdAny = true;
+            changed = true;
+            return grantAccess(current->system, samDesired, access);
         }
-        changed = createdAny;
-        return grantAccess(*current, samDesired, access);
+        return grantAccess(*seen, samDesired, access);
     });
     if (status != ERROR_SUCCESS) {
         return status;
@@ -540,7 +718,7 @@ LStatus regSetValueEx(HKey key, const char* valueName, std::uint32_t type, const
         return ERROR_INVALID_PARAMETER;
     }
     const bool tool = g_registeringTool.load();
-    return modifyKey(handle, [&](StoredKey& found, bool& changed) {
+    return modifyKey(handle, true, ERROR_SUCCESS, [&](StoredKey& found, bool& changed) {
         const bool markSystem = tool && handle.root == 0 && !handle.path.empty();
         StoredValue& slot = found.values[foldName(value.name)];
         changed = slot.name != value.name || slot.type != value.type || slot.data != value.data ||
@@ -559,7 +737,7 @@ LStatus regDeleteValue(HKey key, const char* valueName) {
         return status;
     }
     const std::string folded = foldName(valueName == nullptr ? "" : valueName);
-    return modifyKey(handle, [&](StoredKey& found, bool& changed) {
+    return modifyKey(handle, false, ERROR_FILE_NOT_FOUND, [&](StoredKey& found, bool& changed) {
         changed = found.values.erase(folded) == 1;
         return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
@@ -578,7 +756,11 @@ LStatus regDeleteTree(HKey key, const char* subKey) {
     return modifyStore([&](RegistryTree& tree, bool& changed) {
         StoredKey* parent = findKey(tree, handle.root, handle.path);
         if (parent == nullptr) {
-            return ERROR_KEY_DELETED;
+            // Only what the user's file holds is removed; the machine layer stays.
+            const bool machineOnly =
+                t_transaction->machine &&
+                findKey(*t_transaction->machine, handle.root, handle.path) != nullptr;
+            return machineOnly ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
         }
         StoredKey* target = parent;
         for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -667,6 +849,53 @@ bool isRegisteringTool() {
     return g_registeringTool.load();
 }
 
+namespace {
+
+// Where this library lies: the installed layout puts the machine file at a fixed place
+// relative to it.
+std::string installedMachineFile() {
+#if defined(KAVENTO_PRIVATE_DIR) && defined(KAVENTO_MACHINE_FILE)
+    static const std::string path = [] {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<const void*>(&installedMachineFile), &info) == 0 ||
+            info.dli_fname == nullptr || info.dli_fname[0] != '/') {
+            return std::string();
+        }
+        const std::string folder = folderOf(info.dli_fname);
+        const std::string privateDir = std::string("/") + KAVENTO_PRIVATE_DIR;
+        if (folder.size() <= privateDir.size() ||
+            folder.compare(folder.size() - privateDir.size(), privateDir.size(), privateDir) != 0) {
+            return std::string(); // not installed: a build tree
+        }
+        const std::string file = KAVENTO_MACHINE_FILE;
+        if (!file.empty() && file.front() == '/') {
+            return file;
+        }
+        return folder.substr(0, folder.size() - privateDir.size()) + "/" + file;
+    }();
+    return path;
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
+std::string machineRegistryFilePath() {
+    if (const char* explicitPath = std::getenv("KAVENTO_MACHINE_REGISTRY")) {
+        return explicitPath;
+    }
+    return installedMachineFile();
+}
+
+void setMachineLayerOnly(bool on) {
+    g_machineOnly.store(on);
+}
+
+bool isMachineLayerOnly() {
+    return g_machineOnly.load();
+}
+
 std::string registryFilePath() {
     if (const char* explicitPath = std::getenv("KAVENTO_REGISTRY");
         explicitPath != nullptr && *explicitPath != '\0') {
@@ -685,10 +914,26 @@ std::string registryFilePath() {
 }
 
 LStatus regCheckStore(std::string* problem) {
-    RegistryTree tree;
-    StoreFile file;
+    std::vector<std::string> paths{storePath()};
+    if (paths.front().empty()) {
+        if (problem != nullptr) {
+            *problem = kNoMachineFile;
+        }
+        return ERROR_CANTREAD;
+    }
+    if (!g_machineOnly.load() && !machineRegistryFilePath().empty()) {
+        paths.insert(paths.begin(), machineRegistryFilePath());
+    }
     std::string description;
-    const LStatus status = loadStoreFile(registryFilePath(), tree, file, description);
+    LStatus status = ERROR_SUCCESS;
+    for (const std::string& path : paths) {
+        RegistryTree tree;
+        StoreFile file;
+        status = loadStoreFile(path, tree, file, description);
+        if (status != ERROR_SUCCESS) {
+            break;
+        }
+    }
     if (problem != nullptr) {
         *problem = description;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A hierarchical key store with typed values, shaped like the registry calls of the original
@@ -187,13 +188,32 @@ private:
 void setRegisteringTool(bool on);
 bool isRegisteringTool();
 
-// The registry file in use: KAVENTO_REGISTRY when set, else
+// The user's registry file: KAVENTO_REGISTRY when set, else
 // $XDG_DATA_HOME/kavento/registry, else ~/.local/share/kavento/registry.
 std::string registryFilePath();
 
-// Checks that the registry file can be read and parsed (a missing file is fine). On a problem
-// returns its status (ERROR_BADDB, ERROR_CANTREAD) and describes it in *problem, naming the
-// file and the line.
+// The machine layer: a registry file installed with the program, read-only to its users, whose
+// HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE keys every user sees beneath their own. Where both
+// layers hold a key, its subkeys are those of both, and a value the user's file holds hides the
+// machine's value of that name. Changes go to the user's file only: a value set on a key that
+// only the machine layer holds is written to a copy of that key in the user's file, and
+// deleting removes only what the user's file holds. A damaged or unreadable machine file makes
+// every call fail as a damaged user file would, naming the machine file, and is never rewritten.
+//
+// The file: KAVENTO_MACHINE_REGISTRY when set (empty: no machine layer), else the one installed
+// beside the program (share/kavento/registry under the prefix this library is installed in),
+// else none (a build tree has no machine layer). Empty when there is none.
+std::string machineRegistryFilePath();
+
+// Makes every call of this process read and change the machine file alone, as the user's file
+// otherwise (for the registering tools' explicit machine-wide option), or goes back to the user's
+// view. Writing still needs write access to the machine file.
+void setMachineLayerOnly(bool on);
+bool isMachineLayerOnly();
+
+// Checks that the registry files in use (the user's and the machine's) can be read and parsed
+// (a missing file is fine). On a problem returns its status (ERROR_BADDB, ERROR_CANTREAD) and
+// describes it in *problem, naming the file and the line.
 LStatus regCheckStore(std::string* problem);
 
 // A description of the last failed call on this thread that had more to say than its status

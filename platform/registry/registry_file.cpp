@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/registry/registry_file.h"
 
 #include "platform/registry/registry.h"

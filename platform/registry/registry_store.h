@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A registry file on disk: finding the file a path stands for, reading it without surprises,

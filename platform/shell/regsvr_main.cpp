@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // regsvr: registers (regsvr PATH) or unregisters (regsvr -u PATH) an in-process server by
 // loading it and calling its DllRegisterServer / DllUnregisterServer as a registering tool.
 
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_store.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -12,27 +14,71 @@
 #include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: regsvr [--machine] [-u] PATH\n"
+    "       regsvr --help | --version\n"
+    "\n"
+    "Registers the in-process server (such as Kavento's control library Wimbrel.ocx) at PATH in\n"
+    "the Kavento registry by calling its DllRegisterServer, or with -u removes its registration\n"
+    "by calling its DllUnregisterServer. The registration goes to the user's registry file;\n"
+    "with --machine, to the machine-wide file installed with Kavento, which needs write access\n"
+    "to it (an administrator).\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "regsvr: %s\n", message.c_str());
     return 1;
 }
 
+int usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bool unregister = false;
+    bool machine = false;
     const char* given = nullptr;
-    if (argc == 2 && argv[1][0] != '-') {
-        given = argv[1];
-    } else if (argc == 3 && std::strcmp(argv[1], "-u") == 0) {
-        unregister = true;
-        given = argv[2];
-    } else {
-        std::fprintf(stderr, "usage: regsvr [-u] PATH\n");
-        return 2;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("regsvr " KAVENTO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-u") == 0 && !unregister) {
+            unregister = true;
+        } else if (std::strcmp(argv[i], "--machine") == 0 && !machine) {
+            machine = true;
+        } else if (argv[i][0] != '-' && given == nullptr && argv[i][0] != '\0') {
+            given = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (given == nullptr) {
+        return usage();
+    }
+    if (machine) {
+        const std::string file = kavento::registry::machineRegistryFilePath();
+        if (file.empty()) {
+            return fail("no machine-wide registry file is installed with this program");
+        }
+        // Said plainly up front, rather than as the lock file's or the rename's failure.
+        if (::access(kavento::registry::folderOf(file).c_str(), W_OK) != 0 ||
+            (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)) {
+            return fail("the machine-wide registry " + file +
+                        " cannot be changed by this user: registering for the whole machine "
+                        "needs write access to it (an administrator)");
+        }
+        kavento::registry::setMachineLayerOnly(true);
     }
     // The server records where it was loaded from, so it is loaded by its absolute path.
     char* resolved = ::realpath(given, nullptr);

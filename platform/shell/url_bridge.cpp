@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/shell/url_bridge.h"
 
 #include "platform/registry/registry.h"
+#include "platform/shell/command_line.h"
 #include "platform/shell/start_program.h"
 
 #include <atomic>
@@ -9,9 +11,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kavento::shell {
 
@@ -146,6 +150,54 @@ dde::Reply openAddress(const std::string& item, std::chrono::milliseconds patien
     return dde::Reply(std::move(later));
 }
 
+namespace {
+
+inline constexpr std::string_view kBridgeFileName = "kavento-url-bridge";
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The program a command line starts.
+std::string programOf(const std::string& command) {
+    const std::vector<std::string> words = splitCommandLine(command);
+    return words.empty() ? std::string() : words.front();
+}
+
+bool isProgramFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Whether a command starts a URL bridge (this one or another Kavento's) that still exists.
+bool startsExistingBridge(const std::string& command) {
+    const std::string program = programOf(command);
+    return fileNameOf(program) == kBridgeFileName && isProgramFile(program);
+}
+
+std::string describe(registry::LStatus status) {
+    const std::string detail = registry::regLastErrorText();
+    return "(error " + std::to_string(status) + ")" + (detail.empty() ? "" : ": " + detail);
+}
+
+bool checkBridgePath(const std::string& bridgePath, const char* what, std::string& out) {
+    if (bridgePath.empty() || bridgePath.front() != '/' ||
+        bridgePath.find_first_of("\"\n\r\t") != std::string::npos) {
+        out += std::string("cannot ") + what + " the http handler: the bridge's path " +
+               bridgePath + " cannot be written as a command line\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string bridgeCommand(const std::string& bridgePath) {
+    return "\"" + bridgePath + "\"";
+}
+
 int registerHttpHandler(const std::string& bridgePath, std::string* report) {
     using namespace registry;
     std::string out;
@@ -155,10 +207,7 @@ int registerHttpHandler(const std::string& bridgePath, std::string* report) {
         }
         return code;
     };
-    if (bridgePath.empty() || bridgePath.front() != '/' ||
-        bridgePath.find_first_of("\"\n\r\t") != std::string::npos) {
-        out += "cannot register the http handler: the bridge's path " + bridgePath +
-               " cannot be written as a command line\n";
+    if (!checkBridgePath(bridgePath, "register", out)) {
         return finish(1);
     }
     std::string problem;
@@ -174,34 +223,134 @@ int registerHttpHandler(const std::string& bridgePath, std::string* report) {
         return finish(1);
     }
     const std::pair<std::string_view, std::string> entries[] = {
-        {kHttpCommandKey, "\"" + bridgePath + "\""},
+        {kHttpCommandKey, bridgeCommand(bridgePath)},
         {kHttpApplicationKey, std::string(kBridgeService)},
         {kHttpTopicKey, std::string(kBridgeTopic)},
     };
+    // Set when the command was a bridge's that no longer exists: the whole entry was ours and
+    // is stale, so its other parts are brought up to date too.
+    bool replacingStale = false;
     for (const auto& [key, wanted] : entries) {
         std::string existing;
         std::uint32_t type = REG_NONE;
         const LStatus found = regGetString(HKEY_CLASSES_ROOT, key, "", &existing, &type);
         const std::string where = "HKEY_CLASSES_ROOT\\" + std::string(key);
-        if (found == ERROR_SUCCESS || found == ERROR_UNSUPPORTED_TYPE) {
-            out += "kept " + where + " = " + existing + "\n"; // someone's own choice
-            continue;
-        }
-        if (found != ERROR_FILE_NOT_FOUND) {
-            out += "cannot read " + where + " (error " + std::to_string(found) + ")\n";
+        if (found != ERROR_SUCCESS && found != ERROR_UNSUPPORTED_TYPE &&
+            found != ERROR_FILE_NOT_FOUND) {
+            out += "cannot read " + where + " " + describe(found) + "\n";
             return finish(1);
+        }
+        const bool present = found != ERROR_FILE_NOT_FOUND;
+        if (present && key == kHttpCommandKey && found == ERROR_SUCCESS && existing != wanted &&
+            fileNameOf(programOf(existing)) == kBridgeFileName &&
+            !isProgramFile(programOf(existing))) {
+            replacingStale = true;
+            out += "replacing " + where + " = " + existing + ": that bridge no longer exists\n";
+        } else if (present && (!replacingStale || existing == wanted)) {
+            // This bridge's entry already, or someone's own choice: kept.
+            out += "kept " + where + " = " + existing + "\n";
+            continue;
         }
         const LStatus written = regSetString(HKEY_CLASSES_ROOT, key, "", wanted);
         if (written != ERROR_SUCCESS) {
-            const std::string detail = regLastErrorText();
-            out += "cannot write " + where + " (error " + std::to_string(written) + ")" +
-                   (detail.empty() ? "" : ": " + detail) + "\n";
+            out += "cannot write " + where + " " + describe(written) + "\n";
             return finish(1);
         }
         out += "wrote " + where + " = " + wanted + "\n";
     }
     if (transaction.commit() != ERROR_SUCCESS) {
         out += "cannot register the http handler: " + regLastErrorText() + "\n";
+        return finish(1);
+    }
+    return finish(0);
+}
+
+int unregisterHttpHandler(const std::string& bridgePath, std::string* report) {
+    using namespace registry;
+    std::string out;
+    auto finish = [&](int code) {
+        if (report != nullptr) {
+            *report = out;
+        }
+        return code;
+    };
+    if (!checkBridgePath(bridgePath, "unregister", out)) {
+        return finish(1);
+    }
+    std::string problem;
+    if (regCheckStore(&problem) != ERROR_SUCCESS) {
+        out += "cannot unregister the http handler: " + problem + "\n";
+        return finish(1);
+    }
+    setRegisteringTool(true);
+    RegistryTransaction transaction;
+    if (transaction.status() != ERROR_SUCCESS) {
+        out += "cannot unregister the http handler: " + regLastErrorText() + "\n";
+        return finish(1);
+    }
+    // Removes the default value of `key` when it is `ours`, then the keys on the way to it
+    // that are left with nothing (the registration made them).
+    const auto removeOwn = [&](std::string_view key, const std::string& ours) -> LStatus {
+        std::string existing;
+        if (regGetString(HKEY_CLASSES_ROOT, key, "", &existing) != ERROR_SUCCESS ||
+            existing != ours) {
+            return ERROR_SUCCESS;
+        }
+        HKey opened = 0;
+        LStatus status =
+            regOpenKeyEx(HKEY_CLASSES_ROOT, std::string(key).c_str(), 0, KEY_ALL_ACCESS, &opened);
+        if (status == ERROR_SUCCESS) {
+            status = regDeleteValue(opened, nullptr);
+            regCloseKey(opened);
+        }
+        const std::string where = "HKEY_CLASSES_ROOT\\" + std::string(key);
+        if (status == ERROR_FILE_NOT_FOUND) {
+            // Only the machine-wide registration holds it; that one is not the user's to remove.
+            out +=
+                "kept " + where + " = " + existing + ": it is registered for the whole machine\n";
+            return ERROR_SUCCESS;
+        }
+        if (status != ERROR_SUCCESS) {
+            out += "cannot remove " + where + " " + describe(status) + "\n";
+            return status;
+        }
+        out += "removed " + where + " = " + existing + "\n";
+        for (std::string path(key); !path.empty();) {
+            HKey node = 0;
+            std::uint32_t subKeys = 1;
+            std::uint32_t values = 1;
+            if (regOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &node) !=
+                ERROR_SUCCESS) {
+                break;
+            }
+            regQueryInfoKey(node, &subKeys, &values);
+            regCloseKey(node);
+            if (subKeys != 0 || values != 0 ||
+                regDeleteTree(HKEY_CLASSES_ROOT, path.c_str()) != ERROR_SUCCESS) {
+                break;
+            }
+            const std::size_t separator = path.rfind('\\');
+            path = separator == std::string::npos ? std::string() : path.substr(0, separator);
+        }
+        return ERROR_SUCCESS;
+    };
+    if (removeOwn(kHttpCommandKey, bridgeCommand(bridgePath)) != ERROR_SUCCESS) {
+        return finish(1);
+    }
+    // The service and topic name every Kavento bridge; they stay while the command starts one.
+    std::string command;
+    if (regGetString(HKEY_CLASSES_ROOT, kHttpCommandKey, "", &command) != ERROR_SUCCESS ||
+        !startsExistingBridge(command)) {
+        if (removeOwn(kHttpApplicationKey, std::string(kBridgeService)) != ERROR_SUCCESS ||
+            removeOwn(kHttpTopicKey, std::string(kBridgeTopic)) != ERROR_SUCCESS) {
+            return finish(1);
+        }
+    }
+    if (out.empty()) {
+        out += "nothing to remove: no http handler entry of " + bridgePath + " is registered\n";
+    }
+    if (transaction.commit() != ERROR_SUCCESS) {
+        out += "cannot unregister the http handler: " + regLastErrorText() + "\n";
         return finish(1);
     }
     return finish(0);

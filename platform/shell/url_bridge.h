@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The URL bridge: a small DDE server that a program can talk to as to a web browser. It
@@ -42,10 +43,22 @@ bool isWebAddress(std::string_view address, std::string* reason);
 dde::Reply openAddress(const std::string& item,
                        std::chrono::milliseconds patience = kOpenerPatience);
 
+// The http handler's command line that starts the bridge at bridgePath.
+std::string bridgeCommand(const std::string& bridgePath);
+
 // Writes the default http handler's entries under HKEY_CLASSES_ROOT where they are missing,
 // as a registering tool: the command line that starts the bridge at bridgePath, the
-// bridge's service name and topic. Returns 0, or 1 with the reason; report lists what was
-// written and what was kept.
+// bridge's service name and topic. Entries that name another program are kept, except a
+// command of a Kavento bridge that no longer exists (a moved or deleted installation): that
+// stale entry is replaced, with its service and topic. Returns 0, or 1 with the reason;
+// report lists what was written, replaced and kept.
 int registerHttpHandler(const std::string& bridgePath, std::string* report);
+
+// Removes exactly the entries registerHttpHandler wrote for the bridge at bridgePath: the
+// command when it starts that bridge, the service and topic unless the command left starts
+// another Kavento bridge, and the keys those leave empty. Everything else stays as it is, and
+// so does the machine-wide registration (unless the process works on the machine layer).
+// Returns 0, or 1 with the reason; report lists what was removed.
+int unregisterHttpHandler(const std::string& bridgePath, std::string* report);
 
 } // namespace kavento::shell

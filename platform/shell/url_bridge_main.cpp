@@ -1,9 +1,9 @@
-// kavento-url-bridge: serves WWW_OpenURL requests by handing addresses to xdg-open.
-//
-//   kavento-url-bridge [--idle-timeout SECONDS]   serve (what the http handler's command runs)
-//   kavento-url-bridge register                   register the default http handler
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kavento-url-bridge: serves WWW_OpenURL requests by handing addresses to xdg-open, and
+// registers itself as the default http handler of the Kavento registry (see kUsage).
 
 #include "platform/dde/dde_server.h"
+#include "platform/registry/registry.h"
 #include "platform/shell/url_bridge.h"
 
 #include <csignal>
@@ -32,9 +32,28 @@ void logRefusal(const dde::Reply& reply) {
     }
 }
 
+constexpr const char* kUsage =
+    "usage: kavento-url-bridge [--idle-timeout SECONDS]\n"
+    "       kavento-url-bridge register [--machine]\n"
+    "       kavento-url-bridge unregister [--machine]\n"
+    "       kavento-url-bridge --help | --version\n"
+    "\n"
+    "Opens web addresses for Kavento: without a command it serves requests to open an http or\n"
+    "https address (DDE service KaventoBrowser, topic WWW_OpenURL) by handing them to xdg-open,\n"
+    "and ends after 10 minutes (or SECONDS) without requests. Kavento starts it when its website\n"
+    "link is clicked.\n"
+    "\n"
+    "  register     makes this bridge the http handler of the Kavento registry where none is\n"
+    "               set, and replaces an entry of a bridge that no longer exists; an entry\n"
+    "               naming another program is kept\n"
+    "  unregister   removes exactly the entries naming this bridge\n"
+    "  --machine    works on the machine-wide registry file installed with Kavento instead of\n"
+    "               the user's (needs write access to it)\n"
+    "\n"
+    "Only Kavento's own registry is changed, never the desktop's choice of web browser.\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: kavento-url-bridge [--idle-timeout SECONDS]\n"
-                         "       kavento-url-bridge register\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -44,9 +63,18 @@ std::string ownPath() {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-int registerHandler() {
+int changeRegistration(bool unregister, bool machine) {
+    if (machine) {
+        if (registry::machineRegistryFilePath().empty()) {
+            std::fprintf(stderr, "kavento-url-bridge: no machine-wide registry file is installed "
+                                 "with this program\n");
+            return 1;
+        }
+        registry::setMachineLayerOnly(true);
+    }
     std::string report;
-    const int code = shell::registerHttpHandler(ownPath(), &report);
+    const int code = unregister ? shell::unregisterHttpHandler(ownPath(), &report)
+                                : shell::registerHttpHandler(ownPath(), &report);
     std::fputs(report.c_str(), code == 0 ? stdout : stderr);
     return code;
 }
@@ -68,14 +96,30 @@ int serve(std::chrono::milliseconds idleLimit) {
                            return reply;
                        });
     std::string error;
+    // Someone who started it by hand is told what it does; started by Kavento, it stays quiet.
+    const bool byHand = ::isatty(STDERR_FILENO) == 1;
     switch (server.listen(&error)) {
     case dde::Server::Listen::AlreadyServing:
+        if (byHand) {
+            std::fputs("kavento-url-bridge: another bridge is already serving; this one ends\n",
+                       stderr);
+        }
         return 0; // another bridge is serving; leave it be
     case dde::Server::Listen::Failed:
         std::fprintf(stderr, "kavento-url-bridge: %s\n", error.c_str());
         return 1;
     case dde::Server::Listen::Listening:
         break;
+    }
+    if (byHand) {
+        std::fprintf(stderr,
+                     "kavento-url-bridge: serving requests to open web addresses (service %s, "
+                     "topic %s) until %lld s without one; Ctrl+C ends it. "
+                     "kavento-url-bridge --help tells more.\n",
+                     std::string(shell::kBridgeService).c_str(),
+                     std::string(shell::kBridgeTopic).c_str(),
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::seconds>(idleLimit).count()));
     }
     g_server = &server;
     struct sigaction action {};
@@ -92,8 +136,21 @@ int serve(std::chrono::milliseconds idleLimit) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "register") == 0) {
-        return registerHandler();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("kavento-url-bridge " KAVENTO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc >= 2 &&
+        (std::strcmp(argv[1], "register") == 0 || std::strcmp(argv[1], "unregister") == 0)) {
+        const bool machine = argc == 3 && std::strcmp(argv[2], "--machine") == 0;
+        if (argc > 3 || (argc == 3 && !machine)) {
+            return usage();
+        }
+        return changeRegistration(argv[1][0] == 'u', machine);
     }
     std::chrono::milliseconds idleLimit = shell::kBridgeIdleLimit;
     if (argc == 3 && std::strcmp(argv[1], "--idle-timeout") == 0) {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers of the set-up scripts: installing missing Debian packages and
 # configuring and building the tree. Sourced, not run.
 
@@ -10,8 +11,12 @@ KAVENTO_BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-l10n-tools li
 # What running it on a desktop needs on top (the URL bridge hands addresses to xdg-open; Qt's own
 # buttons and dialogs speak the program's language through Qt's translations).
 KAVENTO_RUN_PACKAGES=(xdg-utils qt6-translations-l10n)
-# What the tests and benchmarks need on top.
-KAVENTO_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format python3 xvfb xauth)
+# What the tests and benchmarks need on top (the installation test validates the desktop entry
+# and the metainfo).
+KAVENTO_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format python3 xvfb xauth
+                       desktop-file-utils appstream)
+# What making and checking the Debian package needs on top (scripts/package).
+KAVENTO_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 # What fuzzing needs on top of building (scripts/fuzz): clang and its libFuzzer runtime.
 KAVENTO_FUZZ_PACKAGES=(clang libclang-rt-dev)
 

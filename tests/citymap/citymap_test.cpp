@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map of a loaded network: stops are placed by their coordinates, stops without any are
 // left off, and the picture keeps the city map's size.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // busq --network: the queries over a feed's network, the cache it keeps in the user's cache
 // folder, and the errors of a bad feed.
 

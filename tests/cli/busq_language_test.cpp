@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // busq in the language of the locale: its human answers are Chinese on the C and POSIX locales,
 // on zh_CN and where no translation exists, English on an English locale (LANG or
 // LC_MESSAGES); its tsv answers are the same in every locale.

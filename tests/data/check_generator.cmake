@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the network table again with tools/network/generate_network.py and fails unless it is
 # byte for byte the committed data/network.tsv. PYTHON3 is the interpreter the configure found.
 execute_process(

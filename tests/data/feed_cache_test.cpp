@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds on disk, as a folder and as a zip archive, and the cache of their networks: a second load
 // comes from the cache; a changed, damaged or stale cache entry is never trusted; a failed or
 // cancelled load leaves nothing behind.

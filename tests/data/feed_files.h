@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small feed of our own, written as a transit agency might: a byte-order mark, columns in any

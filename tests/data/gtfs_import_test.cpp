@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of transit feeds: the rules that make lines, names and the stop list, the CSV they
 // are written in, and the clear errors of bad feeds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every figure the built-in network is known by, checked on the compiled-in data after the
 // start-up load. The query figures are computed here with plain substring searches over the
 // stop sequences, the way the queries search, without the query layer.

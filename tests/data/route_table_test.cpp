@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The route table and its start-up load: the split of route rows on a small fixture, and the
 // load of the built-in network.
 

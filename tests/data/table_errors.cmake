@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Malformed tables: the embedding tool must fail, name the line at fault and say what is
 # wrong, and leave no output behind.
 file(MAKE_DIRECTORY ${WORK})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes on foot at the data layer: distances on the sphere, which stops are within reach of
 // which (the radius, the feed's transfers, places that cannot be walked to), transfers.txt as
 // the import reads it, the reach in the cache, and the places of the built-in network.

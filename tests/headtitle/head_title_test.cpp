@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control at work on a host form: created by class identifier from the registered
 // Wimbrel.ocx, called late-bound by DISPID as the main window calls it, its panels read back
 // through the forms layer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library file itself: its exports, its resources, its registration and its unloading.
 
 #include <gtest/gtest.h>

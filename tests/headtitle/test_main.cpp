@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control needs an application object; everything runs on the offscreen platform unless
 // the caller chose another. A message box would wait for a user who is not there: every one
 // that a test does not expect is a failure instead.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every translation under translations/ against the program's texts.
 
 lupdate gathers the texts of the sources afresh; each catalogue must hold exactly those texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choice of the program's language by the user's locale, and the texts of the queries in
 // the source language (character for character the procedures' own) and in English.
 

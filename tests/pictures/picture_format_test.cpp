@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the committed pictures byte by byte: the city map's JPEG structure and Exif header,
 // the icons' sizes and colour depths, and that the resource file lists them all. Qt then
 // decodes each one the way the program will.
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -354,6 +357,53 @@ TEST(Pictures, DecodeAtTheirSizesAndAreAllListedAsResources) {
     EXPECT_GE(colours.size(), 8u) << "a picture, not a blot";
     EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(icon.pixel(16, 16)), 255);
+}
+
+TEST(Icons, DesktopIconsShowTheWindowIconsDesignAtEverySize) {
+    const std::filesystem::path icons = KAVENTO_DESKTOP_ICONS_DIR;
+    const QString name = QStringLiteral("example.kavento_guide.Kavento");
+    QImageReader window(QString::fromStdString((kPictures / "window_icon.ico").string()));
+    std::vector<QImage> frames; // 32, then 16
+    for (int i = 0; i < window.imageCount(); ++i) {
+        window.jumpToImage(i);
+        frames.push_back(window.read().convertToFormat(QImage::Format_ARGB32));
+    }
+    ASSERT_EQ(frames.size(), 2u);
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QString file = QString::fromStdString(
+            (icons / (std::to_string(size) + "x" + std::to_string(size))).string() + "/" +
+            name.toStdString() + ".png");
+        const QImage icon = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(icon.isNull()) << file.toStdString();
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        if (size == 16 || size == 32) { // the window icon itself
+            EXPECT_EQ(icon, frames[size == 32 ? 0 : 1]);
+            continue;
+        }
+        // Drawn smoothly at its size, it still looks like the 32-pixel icon at the smaller size.
+        const int common = std::min(size, 32);
+        const auto scaled = [&](const QImage& image) {
+            return image.scaled(common, common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        const QImage small = scaled(icon);
+        const QImage window32 = scaled(frames[0]);
+        double difference = 0;
+        for (int y = 0; y < common; ++y) {
+            for (int x = 0; x < common; ++x) {
+                const QRgb a = small.pixel(x, y);
+                const QRgb b = window32.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        }
+        EXPECT_LT(difference / (common * common * 4), 24.0) << "no longer the window icon's design";
+    }
+    std::ifstream svgFile(icons / "scalable" / (name.toStdString() + ".svg"));
+    const std::string svg((std::istreambuf_iterator<char>(svgFile)),
+                          std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("viewBox=\"0 0 32 32\""), std::string::npos);
+    EXPECT_NE(svg.find("<rect"), std::string::npos);
 }
 
 } // namespace

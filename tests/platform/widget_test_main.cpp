@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the platform tests that need an application object (com, forms): they run on
 // the offscreen platform unless the caller chose another.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queries on imported networks of any size: the fast transfer search against a plain reading
 // of its rules on a synthetic city, busy one-character texts included, and on small networks
 // whose sequences test the edges of its stop index.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The examples quoted for the built-in network, on the built-in network.
 #include "data/network.h"
 #include "query/form_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer search with changes on foot: which stop of the second line the passenger walks
 // to, when the walk is too long, the feed's transfers, the order of the records, the report's
 // sentence, and that without a walk the answers are those of the search by names alone.

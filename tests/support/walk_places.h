@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Places a known number of metres apart, for the tests of changes on foot: north of a base place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box as the user meets it through "关于": its window and content, one box at a
 // time brought to the front, closing by "确定", Enter or its close box, a new box after that,
 // and the program living on while it is open after the main window closed.

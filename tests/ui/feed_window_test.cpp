@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bus --network: the options, the window over a feed's network with the feed's own map, the
 // map kept in the cache, and the message box of a bad feed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window in the language of the locale: unchanged on the C locale and on zh_CN, English on
 // en_US (texts, messages, the transfer sentence with its plurals, Qt's own buttons), and every
 // text fitting its control in each language.

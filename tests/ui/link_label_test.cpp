@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The website link of the transfer panel as the user meets it: its hover look through real
 // mouse events, and the click that opens the bus page through a registry file of its own and
 // real DDE peers standing in for a browser, down to the real URL bridge with a stand-in for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Form1 as the user meets it: start-up, the design, the fonts, the layout rule on resize,
 // maximise and minimise, the fixed frame, the menus and their shortcuts, the map across tab
 // changes, and a start without the control library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map on the tab "地图" as the user pans it: the scroll bars' position rule with the design
 // frame's spans, drags with the mouse through the window (any button, past every edge, small
 // moves adding up, moves without a press), the tab round trip, and frames larger than or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The query panels as the user drives them: typing into the stop boxes and seeing their
 // entries, each query button with its answers and messages, and clicks on the result list.
 

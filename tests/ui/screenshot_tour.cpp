@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kavento_screenshot_tour OUTPUT_FOLDER: opens the real main window on the display, shows each
 // query panel with an answer and the map tab, and saves a picture of the screen for each
 // (line.png, stop.png, transfer.png, map.png), then one of the about box (about.png). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's tests run on the offscreen platform unless the caller chose another; message
 // boxes go to a recording hook, since a modal box would wait for a user who is not there.
 

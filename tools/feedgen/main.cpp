@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a synthetic transit feed into a folder, for benchmarks:
 //   kavento_feedgen OUT_FOLDER [--routes N] [--stop-names N] [--stop-times N] [--trips-factor N]
 //   kavento_feedgen OUT_FOLDER --streets     the street-grid city (street_feed.h)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A feed of a city laid out as a street grid, written as a city's agency writes one: numbered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A large transit feed of our own invention for benchmarks and tests: a city of stops on a

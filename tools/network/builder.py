@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Lays the 321 lines on the street network, one row after the other in load order.
 
 Every row that is not given verbatim is chosen among many candidate routes: a route runs

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The street network the bus lines run on: stops with places and names, joined by streets.
 
 The fixed stops (those of the given route rows and a few more) stand where geography.py puts

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How well the network connects, by the transfer search's own rule, and the naming of a few
 stops by their area or kind alone.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks a network table against every figure it must satisfy and measures how city-like it
 is. Works on the finished texts only (route rows, stop list, places), not on the builder's
 state, and answers the queries the way the program does: by plain substring search over the

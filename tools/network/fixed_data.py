@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fixed parts of the network: the line names in load order and the route rows that are
 given verbatim. Everything else is generated around them."""
 

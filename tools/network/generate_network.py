@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the built-in bus network, data/network.tsv, again from scratch.
 
     python3 tools/network/generate_network.py              writes data/network.tsv

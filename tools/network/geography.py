@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The shape of the city: river, parks, districts and the places of the fixed stops.
 
 Coordinates are kilometres on a flat map, x to the east and y to the north, with the origin

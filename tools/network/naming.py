@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Names for the streets and the stops of the grid, built the way the city names its stops:
 after the place (a village, an estate, a market, a school, a hospital, a pier), after the road
 ("车陂路"), after the crossing ("青年路口"), or as a terminus ("石溪总站")."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the network table data/network.tsv into C++ source that holds the route rows and the
 // stop list as UTF-16 literals, so that the program carries the network and reads no file.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A last pass over the laid-out lines: stretches of a line are moved onto other streets, over
 stops that earlier lines already serve, wherever that lets one change join more pairs of stops.
 

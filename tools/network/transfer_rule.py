@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The transfer search's rule over stop sequences, as bitsets of line indexes.
 
 The search matches stop names as plain substrings: a line contains a name when the name occurs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // JPEG output with an Exif header. Qt writes a plain baseline JFIF stream; the Exif block is

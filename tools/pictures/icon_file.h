@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Windows icon files (.ico) written by hand, so that each entry keeps exactly the colour depth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Integers appended to a byte array low byte first, as both the Exif header (a little-endian

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's built-in pictures into a folder (normally ui/pictures) together with
 // the resource file that lists them. The output depends only on the network table and the
 // fonts, so running it again on the same input gives the same bytes.
 //
-// Usage: kavento_picture_maker --table <network.tsv> --out <folder>
+// Usage: kavento_picture_maker --table <network.tsv> --out <folder> [--icons <folder>]
+// (--icons: the desktop's icons of the program, normally packaging/icons).
 
 #include "citymap/city_map.h"
 #include "citymap/network_geography.h"
@@ -212,6 +214,30 @@ int run(const QString& tablePath, const QString& outPath) {
     return writeFile(out, QStringLiteral("pictures.qrc"), resourceFile(names).toUtf8()) ? 0 : 1;
 }
 
+// The desktop's icons of the program, for the hicolor theme: <folder>/<N>x<N>/<id>.png and
+// <folder>/scalable/<id>.svg.
+int writeDesktopIcons(const QString& folderPath) {
+    const QString name = QStringLiteral("example.kavento_guide.Kavento");
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString sizeName = QStringLiteral("%1x%1").arg(size);
+        const auto bytes = png(drawDesktopIcon(size));
+        if (!bytes || !QDir().mkpath(folderPath + QLatin1Char('/') + sizeName) ||
+            !readsBack(*bytes, QSize(size, size), name) ||
+            !writeFile(QDir(folderPath + QLatin1Char('/') + sizeName),
+                       name + QStringLiteral(".png"), *bytes)) {
+            say(QStringLiteral("the %1 icon could not be made").arg(sizeName));
+            return 1;
+        }
+    }
+    if (!QDir().mkpath(folderPath + QStringLiteral("/scalable")) ||
+        !writeFile(QDir(folderPath + QStringLiteral("/scalable")), name + QStringLiteral(".svg"),
+                   desktopIconSvg())) {
+        return 1;
+    }
+    say(QStringLiteral("desktop icons: %1").arg(folderPath));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,10 +249,13 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const qsizetype table = args.indexOf(QStringLiteral("--table"));
     const qsizetype out = args.indexOf(QStringLiteral("--out"));
-    if (args.size() != 5 || table < 1 || out < 1 || table + 1 >= args.size() ||
-        out + 1 >= args.size()) {
-        say(QStringLiteral("usage: kavento_picture_maker --table <network.tsv> --out <folder>"));
+    const qsizetype icons = args.indexOf(QStringLiteral("--icons"));
+    if (args.size() != (icons < 0 ? 5 : 7) || table < 1 || out < 1 || table + 1 >= args.size() ||
+        out + 1 >= args.size() || icons + 1 >= args.size()) {
+        say(QStringLiteral("usage: kavento_picture_maker --table <network.tsv> --out <folder> "
+                           "[--icons <folder>]"));
         return 2;
     }
-    return run(args[table + 1], args[out + 1]);
+    const int status = run(args[table + 1], args[out + 1]);
+    return status != 0 || icons < 0 ? status : writeDesktopIcons(args[icons + 1]);
 }

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/pictures/small_pictures.h"
 
+#include <QColor>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -126,6 +128,51 @@ QImage windowIcon16() {
     return p.image;
 }
 
+// The window icon's design as shapes on its 32-unit grid, for drawing it at any size: each box
+// of windowIcon32() as a rectangle (slightly rounded where the pixels round a corner), its
+// diagonal highlights as polygons.
+struct IconShape {
+    QPolygonF outline; // empty for a rectangle
+    QRectF box;        // in grid units, the pixels' edges
+    qreal radius = 0;  // of the rectangle's corners
+    IconColour colour = Black;
+};
+
+QList<IconShape> desktopIconShapes() {
+    // Inclusive pixel boxes, as windowIcon32() draws them.
+    const auto box = [](int x0, int y0, int x1, int y1, IconColour c, qreal radius = 0) {
+        return IconShape{{}, QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1), radius, c};
+    };
+    QList<IconShape> shapes = {
+        box(3, 8, 4, 8, DarkGrey),       box(27, 8, 28, 8, DarkGrey), // mirror arms
+        box(2, 9, 3, 13, Black, 0.5),    box(28, 9, 29, 13, Black, 0.5),
+        box(5, 1, 26, 26, DarkRed, 3),   box(6, 2, 25, 25, Red, 2.2),
+        box(7, 2, 24, 2, LightRed, 0.5), box(8, 4, 23, 6, Black, 0.5), // destination sign
+    };
+    for (int x : {10, 11, 13, 14, 15, 17, 18, 20, 21}) {
+        shapes.append(box(x, 5, x, 5, x % 3 == 0 ? Orange : Yellow));
+    }
+    shapes += {
+        box(7, 8, 24, 18, Black, 1),
+        box(8, 9, 23, 17, LightBlue, 0.5),
+        box(8, 15, 23, 17, Blue, 0.5),
+        box(15, 9, 16, 17, DarkBlue),
+    };
+    // The highlights across the windscreen.
+    shapes.append({QPolygonF({{10, 13}, {12, 13}, {16, 9}, {14, 9}}), {}, 0, White});
+    shapes.append({QPolygonF({{19, 13}, {20, 13}, {24, 9}, {23, 9}}), {}, 0, White});
+    shapes += {
+        box(6, 20, 25, 20, White),                                  // livery stripe
+        box(7, 22, 10, 23, Yellow, 0.5),  box(8, 22, 9, 22, White), // headlights
+        box(21, 22, 24, 23, Yellow, 0.5), box(22, 22, 23, 22, White),
+        box(13, 22, 18, 23, DarkGrey),    box(14, 22, 17, 22, Grey),    // grille
+        box(5, 25, 26, 27, DarkGrey, 1),  box(6, 25, 25, 25, Grey),     // bumper
+        box(13, 26, 18, 26, White),                                     // number plate
+        box(7, 28, 11, 30, Black, 1),     box(20, 28, 24, 30, Black, 1) // tyres
+    };
+    return shapes;
+}
+
 QPainterPath roundedRect(const QRectF& r, qreal radius) {
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
@@ -169,6 +216,55 @@ QList<QRgb> windowIconPalette() {
 
 QImage drawWindowIcon(int size) {
     return size == 16 ? windowIcon16() : windowIcon32();
+}
+
+QImage drawDesktopIcon(int size) {
+    if (size == 16 || size == 32) {
+        return drawWindowIcon(size);
+    }
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(Qt::NoPen);
+    for (const IconShape& shape : desktopIconShapes()) {
+        p.setBrush(QColor(kWindowIconPalette[shape.colour]));
+        if (shape.outline.isEmpty()) {
+            p.drawRoundedRect(shape.box, shape.radius, shape.radius);
+        } else {
+            p.drawPolygon(shape.outline);
+        }
+    }
+    return image;
+}
+
+QByteArray desktopIconSvg() {
+    QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<!-- SPDX-License-Identifier: GPL-3.0-or-later -->\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+                     "viewBox=\"0 0 32 32\">\n";
+    const auto number = [](qreal value) { return QByteArray::number(value, 'g', 6); };
+    for (const IconShape& shape : desktopIconShapes()) {
+        const QByteArray fill = QColor(kWindowIconPalette[shape.colour]).name().toLatin1();
+        if (shape.outline.isEmpty()) {
+            svg += "  <rect x=\"" + number(shape.box.x()) + "\" y=\"" + number(shape.box.y()) +
+                   "\" width=\"" + number(shape.box.width()) + "\" height=\"" +
+                   number(shape.box.height()) + "\"";
+            if (shape.radius > 0) {
+                svg += " rx=\"" + number(shape.radius) + "\"";
+            }
+        } else {
+            svg += "  <polygon points=\"";
+            for (qsizetype i = 0; i < shape.outline.size(); ++i) {
+                svg += (i == 0 ? "" : " ") + number(shape.outline[i].x()) + "," +
+                       number(shape.outline[i].y());
+            }
+            svg += "\"";
+        }
+        svg += " fill=\"" + fill + "\"/>\n";
+    }
+    return svg + "</svg>\n";
 }
 
 QImage drawBusPicture() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_file.h"
 #include "tests/support/lock_waiters.h"
@@ -772,6 +773,124 @@ TEST_F(RegistryTest, AWriterWaitsForATransactionOfAnotherProcess) {
     for (const int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) {
         ::close(fd);
     }
+}
+
+// The machine layer: a read-only file installed with the program, beneath the user's file.
+class MachineLayerTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        machine_ = folder_ + "/machine/registry";
+        std::filesystem::create_directories(folder_ + "/machine");
+        ::setenv("KAVENTO_MACHINE_REGISTRY", machine_.c_str(), 1);
+        writeText(machine_, kMachine);
+        ::chmod(machine_.c_str(), 0644);
+    }
+    void TearDown() override {
+        setMachineLayerOnly(false);
+        ::unsetenv("KAVENTO_MACHINE_REGISTRY");
+        RegistryTest::TearDown();
+    }
+    static std::string value(HKey root, const std::string& key, const std::string& name) {
+        std::string text;
+        const LStatus status = regGetString(root, key, name, &text);
+        return status == ERROR_SUCCESS ? text : "error " + std::to_string(status);
+    }
+
+    static constexpr const char* kClass = "CLSID\\{11111111-2222-3333-4444-555555555555}";
+    static constexpr const char* kServer =
+        "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32";
+    static constexpr const char* kMachine = "[HKEY_CLASSES_ROOT\\CLSID\\{11111111-2222-3333-4444-"
+                                            "555555555555}\\InprocServer32] system\n"
+                                            "@=sz:\"/usr/lib/kavento/Wimbrel.ocx\"\n"
+                                            "\"ThreadingModel\"=sz:\"Apartment\"\n"
+                                            "[HKEY_LOCAL_MACHINE\\Software\\Kavento] system\n"
+                                            "\"Version\"=sz:\"1\"\n"
+                                            "[HKEY_CURRENT_USER\\NotTheMachines]\n"
+                                            "\"x\"=sz:\"y\"\n";
+    std::string machine_;
+};
+
+TEST_F(MachineLayerTest, TheUsersValuesWinAndTheMachineFillsIn) {
+    // Without a file of their own, every user sees the machine's keys.
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, ""), "/usr/lib/kavento/Wimbrel.ocx");
+    EXPECT_EQ(value(HKEY_LOCAL_MACHINE, "Software\\Kavento", "Version"), "1");
+    EXPECT_EQ(value(HKEY_CURRENT_USER, "NotTheMachines", "x"), "error 2"); // only its machine keys
+
+    std::filesystem::create_directories(folder_ + "/store");
+    writeText(path_, "[HKEY_CLASSES_ROOT\\CLSID\\{11111111-2222-3333-4444-555555555555}\\"
+                     "InprocServer32]\n@=sz:\"/home/u/Wimbrel.ocx\"\n"
+                     "[HKEY_CLASSES_ROOT\\http]\n@=sz:\"mine\"\n");
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, ""), "/home/u/Wimbrel.ocx");
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, "ThreadingModel"), "Apartment");
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, "http", ""), "mine");
+    HKey key = 0;
+    ASSERT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, kServer, 0, KEY_READ, &key), ERROR_SUCCESS);
+    std::uint32_t values = 0;
+    EXPECT_EQ(regQueryInfoKey(key, nullptr, &values), ERROR_SUCCESS);
+    EXPECT_EQ(values, 2u);
+    regCloseKey(key);
+    std::string problem;
+    EXPECT_EQ(regCheckStore(&problem), ERROR_SUCCESS) << problem;
+}
+
+TEST_F(MachineLayerTest, IsNeverWrittenWithoutTheExplicitOption) {
+    // The file is writable by this process's user, yet changes go to the user's file only.
+    const std::string before = readText(machine_);
+    std::string text;
+    EXPECT_EQ(regSetString(HKEY_CLASSES_ROOT, kServer, "", "/elsewhere"), ERROR_ACCESS_DENIED);
+
+    setRegisteringTool(true);
+    ASSERT_EQ(regSetString(HKEY_CLASSES_ROOT, kServer, "", "/home/u/Wimbrel.ocx"), ERROR_SUCCESS);
+    HKey key = 0;
+    ASSERT_EQ(regOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Kavento", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    const std::uint8_t two[] = "2";
+    ASSERT_EQ(regSetValueEx(key, "Version", REG_SZ, two, 2), ERROR_SUCCESS); // a copy is made
+    EXPECT_EQ(regDeleteValue(key, "Version"), ERROR_SUCCESS);                // the copy's value
+    EXPECT_EQ(regDeleteValue(key, "Version"), ERROR_FILE_NOT_FOUND);         // the machine's stays
+    regCloseKey(key);
+    EXPECT_EQ(value(HKEY_LOCAL_MACHINE, "Software\\Kavento", "Version"), "1");
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, ""), "/home/u/Wimbrel.ocx");
+    EXPECT_EQ(readText(machine_), before);
+    EXPECT_NE(readText(path_).find("/home/u/Wimbrel.ocx"), std::string::npos);
+
+    // Deleting removes the user's entries, and the machine's show through again.
+    EXPECT_EQ(regDeleteTree(HKEY_CLASSES_ROOT, kClass), ERROR_SUCCESS);
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, ""), "/usr/lib/kavento/Wimbrel.ocx");
+    EXPECT_EQ(regDeleteTree(HKEY_CLASSES_ROOT, kClass), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(readText(machine_), before);
+
+    // With the option the machine file alone is read and changed.
+    ASSERT_EQ(regSetString(HKEY_CLASSES_ROOT, kServer, "", "/home/u/again"), ERROR_SUCCESS);
+    setMachineLayerOnly(true);
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, ""), "/usr/lib/kavento/Wimbrel.ocx");
+    ASSERT_EQ(regSetString(HKEY_CLASSES_ROOT, kServer, "", "/opt/kavento/Wimbrel.ocx"),
+              ERROR_SUCCESS);
+    setMachineLayerOnly(false);
+    EXPECT_NE(readText(machine_).find("/opt/kavento/Wimbrel.ocx"), std::string::npos);
+    EXPECT_EQ(readText(path_).find("/opt/kavento"), std::string::npos);
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, ""), "/home/u/again");
+    EXPECT_EQ(regDeleteTree(HKEY_CLASSES_ROOT, kClass), ERROR_SUCCESS);
+    EXPECT_EQ(value(HKEY_CLASSES_ROOT, kServer, ""), "/opt/kavento/Wimbrel.ocx");
+}
+
+TEST_F(MachineLayerTest, ADamagedMachineFileIsReportedAndNeverRewritten) {
+    const std::string damaged = "[HKEY_CLASSES_ROOT\\http]\n@=sz:\"unclosed\n";
+    writeText(machine_, damaged);
+    std::string text;
+    EXPECT_EQ(regGetString(HKEY_CLASSES_ROOT, "http", "", &text), ERROR_BADDB);
+    EXPECT_NE(regLastErrorText().find(machine_ + " is damaged at line 2"), std::string::npos)
+        << regLastErrorText();
+    std::string problem;
+    EXPECT_EQ(regCheckStore(&problem), ERROR_BADDB);
+    EXPECT_NE(problem.find(machine_), std::string::npos) << problem;
+    setRegisteringTool(true);
+    EXPECT_EQ(regSetString(HKEY_CLASSES_ROOT, "http", "", "x"), ERROR_BADDB);
+    setMachineLayerOnly(true);
+    EXPECT_EQ(regSetString(HKEY_CLASSES_ROOT, "http", "", "x"), ERROR_BADDB);
+    EXPECT_EQ(readText(machine_), damaged);
+    EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 TEST(RegistryFileFormat, FormatThenParseGivesTheSameTree) {

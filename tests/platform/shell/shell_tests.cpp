@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dde/dde_client.h"
 #include "platform/dde/dde_wire.h"
 #include "platform/registry/registry.h"
@@ -354,6 +355,43 @@ TEST_F(RegsvrTest, RegisteringAndUnregisteringAtOnceLeaveAllOrNothing) {
                           << readText(registryPath_);
 }
 
+TEST_F(RegsvrTest, WritesTheMachineLayerOnlyWhenAskedTo) {
+    const std::string machine = folder_ + "/machine-registry";
+    ::setenv("KAVENTO_MACHINE_REGISTRY", machine.c_str(), 1);
+    // Without the option the user's file gets the registration, even with a machine layer.
+    ToolRun run = runTool({REGSVR_PATH, TEST_SERVER_PATH});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(readText(registryPath_).find(realPath(TEST_SERVER_PATH)), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(machine));
+    run = runTool({REGSVR_PATH, "-u", TEST_SERVER_PATH});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+
+    const std::string userBefore = readText(registryPath_);
+    run = runTool({REGSVR_PATH, "--machine", TEST_SERVER_PATH});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(readText(machine).find(realPath(TEST_SERVER_PATH)), std::string::npos);
+    EXPECT_EQ(readText(registryPath_), userBefore);
+    // Every user sees it; a user's -u cannot take it away.
+    std::string text;
+    EXPECT_EQ(registry::regGetString(registry::HKEY_CLASSES_ROOT,
+                                     std::string(kClassKey) + "\\InprocServer32", "", &text),
+              registry::ERROR_SUCCESS);
+    const std::string machineBefore = readText(machine);
+    run = runTool({REGSVR_PATH, "-u", TEST_SERVER_PATH});
+    EXPECT_EQ(readText(machine), machineBefore);
+    EXPECT_EQ(runTool({REGSVR_PATH, "-u", "--machine", TEST_SERVER_PATH}).exitCode, 0);
+    EXPECT_EQ(readText(machine).find(kClassKey), std::string::npos);
+
+    if (::geteuid() != 0) { // root may write anything
+        ::chmod(folder_.c_str(), 0555);
+        run = runTool({REGSVR_PATH, "--machine", TEST_SERVER_PATH});
+        ::chmod(folder_.c_str(), 0755);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("needs write access"), std::string::npos) << run.output;
+    }
+    ::unsetenv("KAVENTO_MACHINE_REGISTRY");
+}
+
 // ---- The URL bridge and the http handler ----
 
 TEST(UrlBridgeAddresses, OnlyPlainHttpAndHttpsAddressesPass) {
@@ -438,6 +476,108 @@ TEST_F(UrlBridgeTest, RegistersTheHandlerWhereMissingAndKeepsAUsersChoice) {
     EXPECT_NE(run.output.find(registryPath_ + " is damaged at line 2"), std::string::npos)
         << run.output;
     EXPECT_EQ(readText(registryPath_), "[HKEY_CLASSES_ROOT\\http]\n@=sz:\"bad \\q escape\"\n");
+}
+
+TEST_F(UrlBridgeTest, RegisterReplacesOnlyItsOwnStaleEntry) {
+    using namespace registry;
+    const std::string ours = "\"" + realPath(URL_BRIDGE_PATH) + "\"";
+    // Another Kavento's bridge that exists, and a browser that does not (not ours to judge).
+    std::filesystem::create_directories(folder_ + "/other");
+    writeText(folder_ + "/other/kavento-url-bridge", "#!/bin/sh\n", 0755);
+    const std::string otherBridge = "\"" + folder_ + "/other/kavento-url-bridge\"";
+    const std::string goneBridge = "\"" + folder_ + "/moved-away/kavento-url-bridge\"";
+    struct Case {
+        std::string command;
+        std::string application;
+        std::string expectedCommand;
+        std::string expectedApplication;
+        const char* said;
+    };
+    const Case cases[] = {
+        {goneBridge, "KaventoBrowser", ours, "KaventoBrowser", "replacing"},
+        {goneBridge, "OldName", ours, "KaventoBrowser", "replacing"},
+        {otherBridge, "KaventoBrowser", otherBridge, "KaventoBrowser", "kept"},
+        {"/opt/gone/browser %1", "Browser", "/opt/gone/browser %1", "Browser", "kept"},
+        {ours, "KaventoBrowser", ours, "KaventoBrowser", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " | " + c.application);
+        std::string command; // as the file writes it
+        for (const char ch : c.command) {
+            command += ch == '"' ? "\\\"" : std::string(1, ch);
+        }
+        writeText(registryPath_, "[HKEY_CLASSES_ROOT\\http\\shell\\open\\command] system\n@=sz:\"" +
+                                     command + "\"\n[..\\ddeexec\\Application] system\n@=sz:\"" +
+                                     c.application + "\"\n");
+        const ToolRun run = runTool({URL_BRIDGE_PATH, "register"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        std::string text;
+        EXPECT_EQ(regGetString(HKEY_CLASSES_ROOT, shell::kHttpCommandKey, "", &text),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(text, c.expectedCommand);
+        EXPECT_EQ(regGetString(HKEY_CLASSES_ROOT, shell::kHttpApplicationKey, "", &text),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(text, c.expectedApplication);
+    }
+}
+
+TEST_F(UrlBridgeTest, UnregisterRemovesExactlyItsOwnEntries) {
+    using namespace registry;
+    // Someone else's entries, beside and below the http key, stay byte for byte (in the form
+    // the registry writes its file).
+    const std::string others = "# Kavento registry. Format: see platform/registry/registry_file.h\n"
+                               "[HKEY_CLASSES_ROOT\\http\\DefaultIcon]\n@=sz:\"web.png\"\n"
+                               "[HKEY_CURRENT_USER\\Software\\Other]\n\"n\"=dword:0x00000001\n";
+    writeText(registryPath_, others);
+    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register"}).exitCode, 0);
+    ToolRun run = runTool({URL_BRIDGE_PATH, "unregister"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("removed HKEY_CLASSES_ROOT\\http\\shell\\open\\command"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readText(registryPath_), others);
+
+    // Without a file before, nothing of the http key is left.
+    std::filesystem::remove(registryPath_);
+    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register"}).exitCode, 0);
+    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "unregister"}).exitCode, 0);
+    HKey key = 0;
+    EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, "http", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+    // Another program's command, and the service and topic that another existing bridge
+    // uses, are not this bridge's to remove.
+    std::filesystem::create_directories(folder_ + "/other");
+    writeText(folder_ + "/other/kavento-url-bridge", "#!/bin/sh\n", 0755);
+    for (const std::string& command :
+         {std::string("/usr/bin/firefox %1"), "\\\"" + folder_ + "/other/kavento-url-bridge\\\""}) {
+        const std::string theirs = "[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\n@=sz:\"" +
+                                   command +
+                                   "\"\n[..\\ddeexec\\Application]\n@=sz:\"KaventoBrowser\"\n";
+        writeText(registryPath_, theirs);
+        run = runTool({URL_BRIDGE_PATH, "unregister"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const bool bridge = command.find("kavento-url-bridge") != std::string::npos;
+        EXPECT_EQ(readText(registryPath_).find("KaventoBrowser") != std::string::npos, bridge)
+            << readText(registryPath_);
+        EXPECT_NE(readText(registryPath_).find(command), std::string::npos);
+    }
+
+    // The machine-wide registration stays; the user is told so.
+    const std::string machine = folder_ + "/machine-registry";
+    ::setenv("KAVENTO_MACHINE_REGISTRY", machine.c_str(), 1);
+    std::filesystem::remove(registryPath_);
+    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register", "--machine"}).exitCode, 0);
+    const std::string machineText = readText(machine);
+    EXPECT_NE(machineText.find(realPath(URL_BRIDGE_PATH)), std::string::npos);
+    run = runTool({URL_BRIDGE_PATH, "register"});
+    EXPECT_EQ(run.exitCode, 0) << run.output; // all kept: nothing for the user's file
+    EXPECT_FALSE(std::filesystem::exists(registryPath_));
+    run = runTool({URL_BRIDGE_PATH, "unregister"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("registered for the whole machine"), std::string::npos) << run.output;
+    EXPECT_EQ(readText(machine), machineText);
+    ::unsetenv("KAVENTO_MACHINE_REGISTRY");
 }
 
 TEST_F(UrlBridgeTest, OpensWebAddressesRequestedLikeTheBrowserLauncherDoes) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small in-process server for the regsvr tests: it registers a class the usual way.
 #include "platform/registry/registry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A minimal in-process server, loaded by the activation tests through the registry.
 
 #include "tests/platform/com/test_server/test_server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A hosted control for the forms tests: it logs what its host does to it in order and reads
 // its host back through the site, as a real control does.
 
