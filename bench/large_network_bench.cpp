@@ -47,23 +47,6 @@ struct Window {
     std::unique_ptr<QueryEngine> engine;
 };
 
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    for (const char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 void BM_Completion(benchmark::State& state, std::u16string text) {
     Window w;
     w.state.setEditTextByUser(StopBox::cmbStart, text);
@@ -130,7 +113,8 @@ void BM_TransferPlain(benchmark::State& state, std::u16string start, std::u16str
 
 void registerPair(const std::string& what, const std::u16string& start,
                   const std::u16string& destination, bool plainToo) {
-    const std::string name = what + "/" + utf8(start) + "/" + utf8(destination);
+    const std::string name =
+        what + "/" + bench::benchName(start) + "/" + bench::benchName(destination);
     benchmark::RegisterBenchmark(("BM_Transfer/" + name).c_str(), [=](benchmark::State& s) {
         BM_Transfer(s, start, destination);
     })->Unit(benchmark::kMillisecond);
@@ -187,20 +171,20 @@ int main(int argc, char** argv) {
     const std::u16string other = n.stationlist[n.stationlist.size() / 3];
     for (const std::u16string& text : {std::u16string(u"路"), std::u16string(u"东江"), name,
                                        std::u16string(u""), std::u16string(u"*")}) {
-        benchmark::RegisterBenchmark(("BM_Completion/" + utf8(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_Completion/" + bench::benchName(text)).c_str(),
                                      [text](benchmark::State& s) { BM_Completion(s, text); })
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_CompletionPlain/" + utf8(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_CompletionPlain/" + bench::benchName(text)).c_str(),
                                      [text](benchmark::State& s) { BM_CompletionPlain(s, text); })
             ->Unit(benchmark::kMicrosecond);
     }
     for (const std::u16string& text : {std::u16string(u""), std::u16string(u"路"), name}) {
-        benchmark::RegisterBenchmark(("BM_StopLookup/" + utf8(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_StopLookup/" + bench::benchName(text)).c_str(),
                                      [text](benchmark::State& s) { BM_StopLookup(s, text); })
             ->Unit(benchmark::kMillisecond);
     }
     for (const std::u16string& text : {std::u16string(u"1"), std::u16string(u"3000")}) {
-        benchmark::RegisterBenchmark(("BM_LineLookup/" + utf8(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_LineLookup/" + bench::benchName(text)).c_str(),
                                      [text](benchmark::State& s) { BM_LineLookup(s, text); })
             ->Unit(benchmark::kMillisecond);
     }

@@ -79,23 +79,6 @@ struct Window {
     std::unique_ptr<QueryEngine> engine;
 };
 
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    for (const char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 void BM_FindWalkReach(benchmark::State& state) {
     const data::Network& network = largeNetwork();
     std::size_t pairs = 0;
@@ -136,7 +119,8 @@ void BM_TransferPlain(benchmark::State& state, double walk, std::u16string start
 
 void registerPair(const std::string& what, const std::u16string& start,
                   const std::u16string& destination, bool plainToo) {
-    const std::string name = what + "/" + utf8(start) + "/" + utf8(destination);
+    const std::string name =
+        what + "/" + bench::benchName(start) + "/" + bench::benchName(destination);
     for (const double walk : {0.0, data::kImportedWalkMetres}) {
         const std::string label = "walk" + std::to_string(static_cast<int>(walk)) + "/" + name;
         benchmark::RegisterBenchmark(("BM_Transfer/" + label).c_str(), [=](benchmark::State& s) {
@@ -186,8 +170,9 @@ void registerBusiest() {
     std::sort(timed.begin(), timed.end(),
               [](const Timed& a, const Timed& b) { return a.seconds > b.seconds; });
     std::fprintf(stderr, "%zu searches with a 200 m walk, the slowest %.2f ms (%s to %s)\n",
-                 timed.size(), timed.front().seconds * 1000, utf8(timed.front().start).c_str(),
-                 utf8(timed.front().destination).c_str());
+                 timed.size(), timed.front().seconds * 1000,
+                 bench::benchName(timed.front().start).c_str(),
+                 bench::benchName(timed.front().destination).c_str());
     for (std::size_t i = 0; i < std::min<std::size_t>(3, timed.size()); ++i) {
         registerPair("busiest", timed[i].start, timed[i].destination, false);
     }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +74,24 @@ inline std::vector<std::string_view> fuzzLines(std::string_view input, std::size
         start = end + 1;
     }
     return lines;
+}
+
+// A feed's files from one fuzz input: stops.txt, routes.txt, trips.txt, stop_times.txt,
+// agency.txt and transfers.txt in turn, each ended by a NUL byte; files past the input's end are
+// missing. What follows the last file is left in `input`.
+inline std::map<std::string, std::string, std::less<>> feedFiles(std::string_view& input) {
+    static constexpr const char* kFiles[] = {"stops.txt",      "routes.txt", "trips.txt",
+                                             "stop_times.txt", "agency.txt", "transfers.txt"};
+    std::map<std::string, std::string, std::less<>> files;
+    for (const char* name : kFiles) {
+        if (input.empty()) {
+            break;
+        }
+        const std::size_t end = input.find('\0');
+        files[name] = std::string(input.substr(0, end));
+        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    }
+    return files;
 }
 
 } // namespace kavento::fuzz

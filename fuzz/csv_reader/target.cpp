@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feeds' CSV reader. The first byte says how the rest arrives: in pieces of 1 to 64 bytes
 // (its low six bits), and (bit 6) whether the source then fails instead of ending. The same bytes
 // read whole from memory are the reference: the records, their lines and the error must not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A feed folder opened as the programs open it, with its network cache. The input holds the
 // feed's files as for gtfs_import (stops.txt, routes.txt, trips.txt, stop_times.txt, agency.txt,
 // transfers.txt, each ended by a NUL); what follows the last NUL damages the cache file once it
@@ -27,9 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kavento::data;
-
-constexpr const char* kFiles[] = {"stops.txt",      "routes.txt", "trips.txt",
-                                  "stop_times.txt", "agency.txt", "transfers.txt"};
 
 // One folder for the whole run, removed when the process ends (kept apart from the statics that
 // are destroyed before the exit handlers run).
@@ -85,15 +83,7 @@ std::string damaged(std::string cache, std::string_view how) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::map<std::string, std::string, std::less<>> files;
-    for (const char* name : kFiles) {
-        if (input.empty()) {
-            break;
-        }
-        const std::size_t end = input.find('\0');
-        files[name] = std::string(input.substr(0, end));
-        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-    }
+    std::map<std::string, std::string, std::less<>> files = kavento::fuzz::feedFiles(input);
 
     const fs::path feed = workFolder() / "feed";
     const fs::path cache = workFolder() / "cache";

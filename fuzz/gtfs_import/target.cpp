@@ -12,18 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kavento::data;
-    static constexpr const char* kFiles[] = {"stops.txt",      "routes.txt", "trips.txt",
-                                             "stop_times.txt", "agency.txt", "transfers.txt"};
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::map<std::string, std::string, std::less<>> files;
-    for (const char* name : kFiles) {
-        if (input.empty()) {
-            break;
-        }
-        const std::size_t end = input.find('\0');
-        files[name] = std::string(input.substr(0, end));
-        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-    }
+    std::map<std::string, std::string, std::less<>> files = kavento::fuzz::feedFiles(input);
     MemoryFeed feed(std::move(files));
     const ImportResult result = importGtfs(feed);
     // A network or a reason, never both or neither.
