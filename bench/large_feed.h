@@ -5,6 +5,7 @@
 // about two million stop_times rows, and the same city with twice the trips. They are written
 // into the build folder the first time a benchmark needs them.
 
+#include "data/feed_loader.h"
 #include "tools/feedgen/synthetic_feed.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kavento::bench {
 
@@ -34,6 +36,20 @@ inline std::string largeFeed(int tripsFactor = 1) {
         std::filesystem::rename(partial, folder);
     }
     return folder;
+}
+
+// The large feed's network, loaded once (from its cache after the first run).
+inline const data::Network& largeNetwork() {
+    static const data::Network loaded = [] {
+        data::FeedLoad load =
+            data::loadFeed(largeFeed(), std::string(KAVENTO_BENCH_FEEDS) + "/cache");
+        if (!load.network) {
+            std::fprintf(stderr, "the large feed did not load\n");
+            std::exit(1);
+        }
+        return std::move(*load.network);
+    }();
+    return loaded;
 }
 
 // A stop name as a benchmark's name shows it (UTF-8; names hold no characters beyond the BMP).

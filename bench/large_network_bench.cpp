@@ -25,22 +25,9 @@ using query::FormState;
 using query::QueryEngine;
 using query::StopBox;
 
-const data::Network& network() {
-    static const data::Network loaded = [] {
-        data::FeedLoad load =
-            data::loadFeed(bench::largeFeed(), std::string(KAVENTO_BENCH_FEEDS) + "/cache");
-        if (!load.network) {
-            std::fprintf(stderr, "the large feed did not load\n");
-            std::exit(1);
-        }
-        return std::move(*load.network);
-    }();
-    return loaded;
-}
-
 struct Window {
     Window()
-        : engine(std::make_unique<QueryEngine>(network(), state)) {
+        : engine(std::make_unique<QueryEngine>(bench::largeNetwork(), state)) {
         engine->addDate();
     }
     FormState state;
@@ -62,7 +49,7 @@ void BM_CompletionPlain(benchmark::State& state, std::u16string text) {
     std::vector<std::u16string> entries;
     for (auto _ : state) {
         entries.clear();
-        for (const std::u16string& name : network().stationlist) {
+        for (const std::u16string& name : bench::largeNetwork().stationlist) {
             if (name.find(text) != std::u16string::npos) {
                 entries.push_back(name);
             }
@@ -106,7 +93,8 @@ void BM_Transfer(benchmark::State& state, std::u16string start, std::u16string d
 
 void BM_TransferPlain(benchmark::State& state, std::u16string start, std::u16string destination) {
     for (auto _ : state) {
-        const test::ReferenceSearch result = test::referenceSearch(network(), start, destination);
+        const test::ReferenceSearch result =
+            test::referenceSearch(bench::largeNetwork(), start, destination);
         benchmark::DoNotOptimize(result.records.size());
     }
 }
@@ -131,7 +119,7 @@ void registerPair(const std::string& what, const std::u16string& start,
 // busy one-character texts and from stop names, each timed once; the slowest transfer searches
 // (no line holds both texts) are benchmarked.
 void registerBusiest() {
-    const data::Network& n = network();
+    const data::Network& n = bench::largeNetwork();
     std::vector<std::u16string> texts = {u"路", u"站", u"村", u"街", u"东", u"江", u"新", u"医院"};
     for (std::size_t k = 0; k < n.stationlist.size(); k += n.stationlist.size() / 60) {
         texts.push_back(n.stationlist[k]);
@@ -166,7 +154,7 @@ void registerBusiest() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const data::Network& n = network();
+    const data::Network& n = bench::largeNetwork();
     const std::u16string name = n.stationlist[n.stationlist.size() / 2];
     const std::u16string other = n.stationlist[n.stationlist.size() / 3];
     for (const std::u16string& text : {std::u16string(u"路"), std::u16string(u"东江"), name,

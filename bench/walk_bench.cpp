@@ -34,19 +34,6 @@ using query::FormState;
 using query::QueryEngine;
 using query::StopBox;
 
-const data::Network& largeNetwork() {
-    static const data::Network loaded = [] {
-        data::FeedLoad load =
-            data::loadFeed(bench::largeFeed(), std::string(KAVENTO_BENCH_FEEDS) + "/cache");
-        if (!load.network) {
-            std::fprintf(stderr, "the large feed did not load\n");
-            std::exit(1);
-        }
-        return std::move(*load.network);
-    }();
-    return loaded;
-}
-
 const data::Network& streetGrid() {
     static const data::Network loaded = [] {
         std::map<std::string, std::string, std::less<>> files;
@@ -80,7 +67,7 @@ struct Window {
 };
 
 void BM_FindWalkReach(benchmark::State& state) {
-    const data::Network& network = largeNetwork();
+    const data::Network& network = bench::largeNetwork();
     std::size_t pairs = 0;
     for (auto _ : state) {
         const data::WalkReach reach = data::findWalkReach(network, data::kImportedWalkMetres);
@@ -94,7 +81,7 @@ BENCHMARK(BM_FindWalkReach)->Unit(benchmark::kMillisecond);
 
 void BM_Transfer(benchmark::State& state, double walk, std::u16string start,
                  std::u16string destination) {
-    Window w(largeNetwork(), walk);
+    Window w(bench::largeNetwork(), walk);
     for (auto _ : state) {
         w.search(start, destination);
         benchmark::DoNotOptimize(w.state.View1().size());
@@ -112,7 +99,7 @@ void BM_TransferPlain(benchmark::State& state, double walk, std::u16string start
                       std::u16string destination) {
     for (auto _ : state) {
         const test::ReferenceSearch result =
-            test::referenceSearch(largeNetwork(), start, destination, walk);
+            test::referenceSearch(bench::largeNetwork(), start, destination, walk);
         benchmark::DoNotOptimize(result.records.size());
     }
 }
@@ -141,7 +128,7 @@ void registerPair(const std::string& what, const std::u16string& start,
 // Every pair of busy one-character texts and of stop names spread over the stop list, each
 // searched once with the walk; the slowest are benchmarked, and the slowest of all is reported.
 void registerBusiest() {
-    const data::Network& n = largeNetwork();
+    const data::Network& n = bench::largeNetwork();
     std::vector<std::u16string> texts = {u"路", u"站", u"村", u"街", u"东", u"江", u"新", u"医院"};
     for (std::size_t k = 0; k < n.stationlist.size(); k += n.stationlist.size() / 60) {
         texts.push_back(n.stationlist[k]);
@@ -220,7 +207,9 @@ void registerShares() {
     for (const double walk : {0.0, 200.0}) {
         benchmark::RegisterBenchmark(
             ("BM_ConnectedShare/synthetic/walk" + std::to_string(static_cast<int>(walk))).c_str(),
-            [walk](benchmark::State& s) { BM_ConnectedShare(s, &largeNetwork(), walk, 1000); })
+            [walk](benchmark::State& s) {
+                BM_ConnectedShare(s, &bench::largeNetwork(), walk, 1000);
+            })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
@@ -229,7 +218,7 @@ void registerShares() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const data::Network& n = largeNetwork();
+    const data::Network& n = bench::largeNetwork();
     const std::u16string name = n.stationlist[n.stationlist.size() / 2];
     const std::u16string other = n.stationlist[n.stationlist.size() / 3];
     registerPair("names", name, other, true);

@@ -685,8 +685,9 @@ void QueryEngine::examineStop(int firstbusindex, int column) {
     const std::vector<int>& destinations = destinationLines();
     const int startLine = lineNumberOf(startItem);
     const TextList& lisfind2 = state_.lisfind2();
-    const auto record = [&](int line, std::u16string_view lineItem) {
-        const int ridden = findstab(stop, startLine, line);
+    // Every record begins with the stops ridden, the start line, the destination line and the
+    // change stop.
+    const auto beginRecord = [&](int ridden, std::u16string_view lineItem) -> std::u16string& {
         std::u16string& out = state_.lisRecord().appendSlot();
         appendDecimal(out, ridden);
         out.push_back(u',');
@@ -695,6 +696,10 @@ void QueryEngine::examineStop(int firstbusindex, int column) {
         out.append(lineItem);
         out.push_back(u',');
         out.append(stop);
+        return out;
+    };
+    const auto record = [&](int line, std::u16string_view lineItem) {
+        std::u16string& out = beginRecord(findstab(stop, startLine, line), lineItem);
         out.push_back(u',');
         state_.findflag = -1;
         state_.findcount += 3;
@@ -704,15 +709,8 @@ void QueryEngine::examineStop(int firstbusindex, int column) {
     // field.
     const auto recordWalk = [&](std::u16string_view lineItem, const WalkChange& walk) {
         const std::u16string_view changeStop = stopAt(stopsOf(walk.line), walk.position);
-        const int ridden = findstab(stop, startLine, walk.line, changeStop);
-        std::u16string& out = state_.lisRecord().appendSlot();
-        appendDecimal(out, ridden);
-        out.push_back(u',');
-        out.append(trimBlanks(startItem));
-        out.push_back(u',');
-        out.append(lineItem);
-        out.push_back(u',');
-        out.append(stop);
+        std::u16string& out =
+            beginRecord(findstab(stop, startLine, walk.line, changeStop), lineItem);
         out.push_back(data::kStopSeparator);
         out.append(changeStop);
         out.push_back(u',');

@@ -15,6 +15,20 @@ bool sameFrom(const char16_t* at, std::u16string_view needle) {
     return std::u16string_view(at, needle.size()) == needle;
 }
 
+#if defined(__SSE2__)
+// Of the eight positions from `at`, those where the needle's first unit stands and its last unit
+// stands `span` further on, as every other bit of a mask (two bits per 16-bit lane; one kept).
+unsigned candidates(const char16_t* at, std::size_t span, __m128i first, __m128i lastUnit) {
+    const __m128i atFirst =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const void*>(at)));
+    const __m128i atLast =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const void*>(at + span)));
+    const __m128i both =
+        _mm_and_si128(_mm_cmpeq_epi16(atFirst, first), _mm_cmpeq_epi16(atLast, lastUnit));
+    return static_cast<unsigned>(_mm_movemask_epi8(both)) & 0x5555u;
+}
+#endif
+
 std::size_t findPlain(std::u16string_view haystack, std::u16string_view needle, std::size_t from) {
     const std::size_t last = haystack.size() - needle.size();
     for (std::size_t i = from; i <= last; ++i) {
@@ -55,13 +69,7 @@ std::size_t findLastText(std::u16string_view haystack, std::u16string_view needl
     while (last >= 8) {
         // Candidates last - 7 .. last.
         const std::size_t i = last - 7;
-        const __m128i atFirst =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const void*>(data + i)));
-        const __m128i atLast = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(static_cast<const void*>(data + i + span)));
-        const __m128i both =
-            _mm_and_si128(_mm_cmpeq_epi16(atFirst, first), _mm_cmpeq_epi16(atLast, lastUnit));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)) & 0x5555u;
+        unsigned mask = candidates(data + i, span, first, lastUnit);
         while (mask != 0) {
             // The highest candidate first.
             const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
@@ -120,14 +128,7 @@ std::size_t findText(std::u16string_view haystack, std::u16string_view needle) {
     const __m128i lastUnit = _mm_set1_epi16(static_cast<short>(needle.back()));
     const char16_t* data = haystack.data();
     for (; i + span + 8 <= haystack.size(); i += 8) {
-        const __m128i atFirst =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const void*>(data + i)));
-        const __m128i atLast = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(static_cast<const void*>(data + i + span)));
-        const __m128i both =
-            _mm_and_si128(_mm_cmpeq_epi16(atFirst, first), _mm_cmpeq_epi16(atLast, lastUnit));
-        // Two mask bits per 16-bit lane; keep one.
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both)) & 0x5555u;
+        unsigned mask = candidates(data + i, span, first, lastUnit);
         while (mask != 0) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
             if (sameFrom(data + at, needle)) {
