@@ -107,9 +107,10 @@ int lastStopContaining(std::u16string_view stops, std::u16string_view text) {
 }
 
 int firstLineNamed(const data::Network& network, std::u16string_view prefix) {
-    for (int line = 1; line <= network.lineCount(); ++line) {
-        if (startsWithIgnoringAsciiCase(network.lineName(line), prefix)) {
-            return line;
+    const std::vector<std::u16string>& names = network.linename;
+    for (std::size_t line = 1; line < names.size(); ++line) {
+        if (startsWithIgnoringAsciiCase(names[line], prefix)) {
+            return static_cast<int>(line);
         }
     }
     return 0;

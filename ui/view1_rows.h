@@ -19,8 +19,12 @@ inline constexpr int kHintRowPicture = 2;
 
 // View1's large and small picture for a row of `kind`: every row shows the line picture large,
 // the hint row its own picture small.
-int largePictureOf(query::RowKind kind);
-int smallPictureOf(query::RowKind kind);
+constexpr int largePictureOf(query::RowKind /*kind*/) {
+    return kLineRowPicture;
+}
+constexpr int smallPictureOf(query::RowKind kind) {
+    return kind == query::RowKind::transferHint ? kHintRowPicture : kLineRowPicture;
+}
 
 // View1's rows as the engine's result list holds them: the list view reads them from there, so
 // a row exists once, in the engine's list, and nothing is copied when the list is refilled.
@@ -39,7 +43,10 @@ public:
     std::u16string_view subItemText(std::size_t row, std::size_t /*k*/) const override {
         return rows_[row].subItem;
     }
-    std::u16string_view subItemToolTip(std::size_t row, std::size_t /*k*/) const override;
+    std::u16string_view subItemToolTip(std::size_t row, std::size_t /*k*/) const override {
+        const query::ResultRow& r = rows_[row];
+        return r.hasSubItemToolTip ? std::u16string_view(r.subItemToolTip) : std::u16string_view();
+    }
 
 private:
     const query::ResultList& rows_;
