@@ -41,8 +41,6 @@ enum class Status {
     Failed,     // anything else: unsafe folder, bad arguments, system errors
 };
 
-const char* statusName(Status status);
-
 struct Result {
     Status status = Status::Ok;
     std::string text;   // the reply of a successful request
