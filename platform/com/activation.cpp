@@ -75,11 +75,12 @@ HRESULT loadServer(const std::string& path, const std::string& className, Loaded
                            "The server file \"" + path + "\" of the class " + className +
                                " does not exist.",
                            path);
-    if (const std::string why = untrustedLibraryReason(path); !why.empty())
-        return reportError(E_ACCESSDENIED,
-                           "The server file \"" + path + "\" of the class " + className +
-                               " is not loaded, since others could have changed it: " + why + ".",
-                           path);
+    if (const platform::Result trusted = checkLibraryTrust(path); !trusted.ok())
+        return reportError(
+            E_ACCESSDENIED,
+            "The server file \"" + path + "\" of the class " + className +
+                " is not loaded, since others could have changed it: " + trusted.detail + ".",
+            path);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();

@@ -200,7 +200,7 @@ public:
                       std::this_thread::sleep_for(delay);
                       return reply;
                   }) {
-        if (server_.listen() == dde::Server::Listen::Listening)
+        if (server_.listen().ok())
             thread_ = std::thread([this] { server_.serve(); });
     }
     ~AnsweringBrowser() {

@@ -135,7 +135,7 @@ TEST_F(StartProgramTest, StartsADetachedChildAndReturnsWhileItRuns) {
     const std::string pidFile = folder_ + "/pid";
     const shell::StartResult result =
         shell::startProgram("/bin/sh -c \"echo $$ > '" + pidFile + "'; exec sleep 30\"");
-    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(result.ok()) << result.detail;
     ASSERT_GT(result.pid, 0);
     ASSERT_TRUE(eventually([&] { return readText(pidFile) == std::to_string(result.pid) + "\n"; }))
         << readText(pidFile);
@@ -159,7 +159,7 @@ TEST_F(StartProgramTest, FindsTheProgramOnPathAndPassesWordsUnchanged) {
     const std::string out = folder_ + "/args";
     writeText(bin + "/kv-record-args", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + out + "'\n", 0755);
     const shell::StartResult result = shell::startProgram(R"(kv-record-args "a b" c\"d $HOME "")");
-    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(result.ok()) << result.detail;
     ASSERT_TRUE(eventually([&] { return !readText(out).empty(); }));
     EXPECT_EQ(readText(out), "a b|c\"d|$HOME||");
 }
@@ -181,9 +181,9 @@ TEST_F(StartProgramTest, ReportsWhyAProgramCannotStart) {
     for (const auto& [line, reason] : cases) {
         SCOPED_TRACE(line);
         const shell::StartResult result = shell::startProgram(line);
-        EXPECT_FALSE(result.started);
+        EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.pid, -1);
-        EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+        EXPECT_NE(result.detail.find(reason), std::string::npos) << result.detail;
     }
 }
 
@@ -344,16 +344,16 @@ TEST(UrlBridgeAddresses, OnlyPlainHttpAndHttpsAddressesPass) {
     for (const char* good : {"http://example.org/traffic/bus/index.asp", "HTTPS://Example.org",
                              "hTTp://example.org:8080/a?b=c&d=e#f", "http://[::1]/x",
                              "https://例子.测试/路径", "http://example.org/$(id);x"}) {
-        EXPECT_TRUE(shell::isWebAddress(good, nullptr)) << good;
+        EXPECT_TRUE(shell::checkWebAddress(good).ok()) << good;
     }
     for (const char* bad :
          {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "http:", "http://",
           "http:///etc/passwd", "httpx://a.org", "mailto:a@b.org", " http://a.org",
           "http://a.org/a b", "http://a.org/\n", "http://a.org/\x7f", "http://a.org/\"x",
           "http://a.org/`id`", "http://a.org/x|y", "http://a.org/${IFS}", "http://a.org\\x"}) {
-        std::string reason;
-        EXPECT_FALSE(shell::isWebAddress(bad, &reason)) << bad;
-        EXPECT_FALSE(reason.empty());
+        const platform::Result checked = shell::checkWebAddress(bad);
+        EXPECT_FALSE(checked.ok()) << bad;
+        EXPECT_FALSE(checked.detail.empty());
     }
 }
 
@@ -539,7 +539,7 @@ TEST_F(UrlBridgeTest, OpensWebAddressesRequestedLikeTheBrowserLauncherDoes) {
     dde::Conversation conversation;
     EXPECT_EQ(conversation.initiate(application, topic).status, dde::Status::NoAnswer);
     const shell::StartResult started = shell::startProgram(command);
-    ASSERT_TRUE(started.started) << started.error;
+    ASSERT_TRUE(started.ok()) << started.detail;
     bridgePid_ = started.pid;
     ASSERT_TRUE(eventually([&] { return conversation.initiate(application, topic).ok(); }));
 
