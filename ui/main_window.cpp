@@ -66,6 +66,35 @@ private:
     std::function<void()> then_;
 };
 
+// A change the engine makes to a stop box's text. The engine runs the box's change handler
+// itself, inside its caller, as for any text set by code; while an EngineChange on the box
+// lives, the box's change event leaves the handler to the engine instead of echoing the change
+// back. Changes nest (a handler may set another box), so the live ones form a chain.
+class EngineChange {
+public:
+    explicit EngineChange(const forms::ComboBox& box)
+        : box_(box)
+        , outer_(innermost_) {
+        innermost_ = this;
+    }
+    ~EngineChange() { innermost_ = outer_; }
+    EngineChange(const EngineChange&) = delete;
+    EngineChange& operator=(const EngineChange&) = delete;
+
+    static bool underway(const forms::ComboBox& box) {
+        for (const EngineChange* change = innermost_; change != nullptr; change = change->outer_)
+            if (&change->box_ == &box)
+                return true;
+        return false;
+    }
+
+private:
+    const forms::ComboBox& box_;
+    const EngineChange* const outer_;
+    // Controls live on the user-interface thread only.
+    static inline const EngineChange* innermost_ = nullptr;
+};
+
 } // namespace
 
 // The rows of View1 as the model holds them.
@@ -223,7 +252,7 @@ void MainWindow::bindStopBox(forms::ComboBox* box, StopBox which, void (MainWind
     MainWindow* self = this;
     box->onChange = [self, box, which, change] {
         self->state_.setEditTextByUser(which, box->text());
-        if (!self->mirroring_)
+        if (!EngineChange::underway(*box))
             (self->*change)();
     };
     // Picking an entry changes the text without running the change handler.
@@ -439,9 +468,9 @@ void MainWindow::view1ToolTipChanged(std::u16string_view text) {
 }
 
 void MainWindow::stopBoxTextSet(StopBox box, std::u16string_view text) {
-    mirroring_ = true;
-    comboOf(box)->setText(text);
-    mirroring_ = false;
+    forms::ComboBox& combo = *comboOf(box);
+    const EngineChange fromEngine(combo);
+    combo.setText(text);
 }
 
 void MainWindow::stopBoxEntriesReplaced(StopBox box, std::span<const std::u16string> entries) {

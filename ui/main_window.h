@@ -130,8 +130,6 @@ private:
     std::unique_ptr<query::QueryEngine> engine_;
     std::function<void()> openAboutBox_;
     std::string loadError_;
-    // While the model's text goes into a box, the box's change handler is the engine's to run.
-    bool mirroring_ = false;
     FixedFrame* frame_ = nullptr;
     // The window's parts over its controls, made with the controls.
     std::optional<MapViewer> mapViewer_;
