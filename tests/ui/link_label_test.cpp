@@ -557,15 +557,18 @@ private slots:
     void everyOtherFailureEndsInTheMessage() {
         QFETCH(QString, kind);
         QFETCH(int, tries);
-        w->websiteLink().DDETextLink().timeout = 200ms;
         std::unique_ptr<AnsweringBrowser> answering;
         std::unique_ptr<SilentBrowser> silent;
         if (kind == QLatin1String("refused") || kind == QLatin1String("timeout")) {
+            // Long enough for the set-up to succeed on a busy machine; the late reply comes
+            // well after it.
+            w->websiteLink().DDETextLink().timeout = 1000ms;
             answering = std::make_unique<AnsweringBrowser>(
                 "KaventoBrowser", "WWW_OpenURL", dde::Reply{kind == QLatin1String("timeout"), "no"},
-                kind == QLatin1String("timeout") ? 500ms : 0ms);
+                kind == QLatin1String("timeout") ? 2500ms : 0ms);
             QVERIFY(answering->listening());
         } else {
+            w->websiteLink().DDETextLink().timeout = 200ms;
             silent = std::make_unique<SilentBrowser>(ddeFolder(), "KAVENTOBROWSER");
             QVERIFY(silent->listening());
         }
@@ -590,7 +593,8 @@ private slots:
         QCOMPARE(waits, 0);
         QVERIFY(startsSettled().isEmpty());
         if (answering) {
-            QCOMPARE(answering->requests().size(), std::size_t{1});
+            // The browser's thread writes the request down in its own time.
+            QTRY_COMPARE(answering->requests().size(), std::size_t{1});
             QCOMPARE(qs(c().DDEText->text()), QStringLiteral(" "));
         } else {
             QCOMPARE(silent->initiates().size(), std::size_t(tries));
