@@ -34,7 +34,8 @@ class FixedFrame;
 // Form1, the main window: the design of form1_controls, the route table and the query engine
 // with its form-state model. The window pushes the user's edits into the model, runs the
 // engine's procedures as its handlers and mirrors the model into its controls through the
-// model's observer interface; the queries themselves live in the engine.
+// model's observer interface; the queries themselves live in the engine. The map viewer and the
+// website link are parts of their own, which the window's handlers of those controls call.
 class MainWindow final : private query::FormStateObserver {
 public:
     // Makes Form1 and loads it (Form_Load) with `network`, or the built-in network when there is

@@ -29,9 +29,9 @@ public:
     MapViewer(const MapViewer&) = delete;
     MapViewer& operator=(const MapViewer&) = delete;
 
-    // The position rule in single precision, across (rule 1) and down (rule 2): the map
-    // follows its bar's value. The frame's Left is that of its tab: parked far to the left while
-    // the other tab shows, which is why a change of tab applies the horizontal rule again.
+    // The position rule in single precision, across and down: the map follows its bar's value. The
+    // frame's Left is that of its tab: parked far to the left while the other tab shows, which is
+    // why a change of tab applies the horizontal rule again.
     void followHorizontalBar();
     void followVerticalBar();
 
