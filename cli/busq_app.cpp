@@ -201,8 +201,8 @@ public:
             for (const ResultRow& row : rows) {
                 out_.append("row\t");
                 appendEscaped(out_, row.text);
-                out_.append("\t" + std::to_string(row.icon) + "\t" + std::to_string(row.smallIcon) +
-                            "\t");
+                // A row's kind as the window's pictures number it: the hint row's small one is 2.
+                out_.append(row.kind == query::RowKind::transferHint ? "\t1\t2\t" : "\t1\t1\t");
                 appendEscaped(out_, row.subItem);
                 out_.push_back('\n');
             }
@@ -383,9 +383,7 @@ public:
     }
     void view1RowsReset() override { rowsRewritten = true; }
     void view1RowsAppended(std::size_t, std::size_t) override { rowsRewritten = true; }
-    void messageShown(std::u16string_view text, std::u16string_view) override {
-        messages.emplace_back(text);
-    }
+    void messageShown(std::u16string_view text) override { messages.emplace_back(text); }
 
     bool rowsRewritten = false;
     std::vector<std::u16string> messages;

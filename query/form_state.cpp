@@ -149,7 +149,7 @@ void FormState::showMessage(std::u16string_view text) {
     lastMessage_.assign(text);
     ++messageCount_;
     if (observer_ != nullptr) {
-        observer_->messageShown(lastMessage_, kMessageCaption);
+        observer_->messageShown(lastMessage_);
     }
 }
 

@@ -16,27 +16,19 @@ namespace kavento::query {
 // The three stop boxes of the main window.
 enum class StopBox { cmbStart, cmbStop, cmbStation };
 
-inline constexpr std::u16string_view kStartBoxInitialText = u"起点";
-inline constexpr std::u16string_view kStopBoxInitialText = u"终点";
-// Every message box of the program carries this caption.
-inline constexpr std::u16string_view kMessageCaption = u"BUS";
+// What a row of View1 is; the window shows each kind with its own pictures.
+enum class RowKind {
+    // A line: its name, its stops as the sub-item.
+    line,
+    // The transfer report's hint row: the journey sentence as the sub-item.
+    transferHint,
+};
 
-// Pictures of ImageList1 used by the rows of View1.
-inline constexpr int kLineIcon = 1;
-inline constexpr int kHintIcon = 2;
-
-// The two columns of View1 (widths in twips); they never change.
-inline constexpr std::u16string_view kView1LineColumn = u"线路";
-inline constexpr int kView1LineColumnWidth = 1000;
-inline constexpr std::u16string_view kView1StopsColumn = u"途经站点";
-inline constexpr int kView1StopsColumnWidth = 25000;
-
-// One row of View1: the main text, the two icons and at most one sub-item, which may carry a
-// tooltip of its own.
+// One row of View1: the main text, its kind and at most one sub-item, which may carry a tooltip
+// of its own.
 struct ResultRow {
     std::u16string text;
-    int icon = kLineIcon;
-    int smallIcon = kLineIcon;
+    RowKind kind = RowKind::line;
     bool hasSubItem = false;
     std::u16string subItem;
     bool hasSubItemToolTip = false;
@@ -77,8 +69,7 @@ private:
     static void resetItem(std::u16string& item) { item.clear(); }
     static void resetItem(ResultRow& row) {
         row.text.clear();
-        row.icon = kLineIcon;
-        row.smallIcon = kLineIcon;
+        row.kind = RowKind::line;
         row.hasSubItem = false;
         row.subItem.clear();
         row.hasSubItemToolTip = false;
@@ -105,8 +96,8 @@ struct StopBoxState {
 class FormStateObserver {
 public:
     virtual ~FormStateObserver() = default;
-    // The column headers of View1 were removed and added again, at kView1LineColumnWidth and
-    // kView1StopsColumnWidth (addDate): whatever width the user dragged them to goes.
+    // The column headers of View1 were removed and added again at their design widths
+    // (addDate): whatever width the user dragged them to goes.
     virtual void view1ColumnsReset() {}
     // View1 was emptied and refilled: show the model's rows anew (the selection is gone).
     virtual void view1RowsReset() {}
@@ -124,8 +115,8 @@ public:
     virtual void stopBoxEntriesReplaced(StopBox /*box*/,
                                         std::span<const std::u16string> /*entries*/) {}
     virtual void stopBoxRepaintRequested(StopBox /*box*/) {}
-    // A message box with an OK button only and no icon.
-    virtual void messageShown(std::u16string_view /*text*/, std::u16string_view /*caption*/) {}
+    // A message box with an OK button only and no icon, under the program's caption.
+    virtual void messageShown(std::u16string_view /*text*/) {}
 };
 
 // What the query procedures touch on the main window: the result list View1, the hidden working
@@ -171,8 +162,10 @@ public:
     std::u16string_view& midstopsCell(std::size_t row, std::size_t column);
     // Row `row`, with at least `columns` columns.
     std::span<std::u16string_view> midstopsRow(std::size_t row, std::size_t columns);
-    // Wide: a search over busy stops counts beyond what 16 bits hold.
+    // The rows the last search wrote: one per direct line, three per connection; 0 when it found
+    // nothing. Wide: a search over busy stops counts beyond what 16 bits hold.
     std::int64_t findcount = 0;
+    // -1 when the scan of the last start line found a connection, else 0. Nothing steers by it.
     int findflag = 0;
 
     // The boxes.

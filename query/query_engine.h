@@ -3,6 +3,7 @@
 
 #include "data/network.h"
 #include "query/form_state.h"
+#include "query/network_queries.h"
 #include "query/stop_index.h"
 #include "query/stop_list_text.h"
 #include "query/stop_name_pattern.h"
@@ -43,9 +44,7 @@ public:
     // it the first transfer search makes it.
     void startIndexing();
 
-    const data::Network& table() const { return table_; }
     double walkMetres() const { return walkMetres_; }
-    FormState& state() { return state_; }
 
     // The line list.
     void addDate();
@@ -62,7 +61,8 @@ public:
     // Transfer search: the texts of cmbStart and cmbStop.
     void cmdPass_Click();
     void findlinecoss(std::u16string_view findstart, std::u16string_view findstop);
-    // Examines the stop at column `column` of row `firstbusindex` of midstops.
+    // Examines the stop at column `column` of row `firstbusindex` of midstops: a record for each
+    // destination line it connects to.
     void findtwobus(int firstbusindex, int column);
     // Stops ridden from the start over `midstop` to the destination; the start and destination
     // texts are those of cmbStart and cmbStop.
@@ -83,25 +83,41 @@ public:
     void stopBoxChanged(StopBox box);
 
 private:
+    // What a search between two texts found.
+    struct LinesFound {
+        std::size_t direct = 0;
+        std::size_t connections = 0;
+        bool any() const { return direct != 0 || connections != 0; }
+        // findcount's measure: a row per direct line, the report's three rows per connection.
+        std::int64_t rows() const {
+            return static_cast<std::int64_t>(direct) + 3 * static_cast<std::int64_t>(connections);
+        }
+    };
+    // findlinecoss's work: the direct lines into View1, or else the connections into lisRecord.
+    LinesFound searchLines(std::u16string_view findstart, std::u16string_view findstop);
+
     std::u16string_view stopsOf(int line) const;
     std::u16string_view nameOf(int line) const;
     void appendLineRow(int line, bool withToolTip);
-    // findlab's list for `stationname` over `lines`.
-    static void neighboursOf(const data::Network& table, std::u16string_view stationname,
-                             std::span<const int> lines, TextList& lisLab);
     void deferFindlab(std::u16string_view stationname);
     void rebuildEntries(StopBox box);
     // The stop list as one text, made at the first keystroke.
     const StopListText& stopListText();
     const std::vector<int>& destinationLines();
-    // findtwobus for stop `column` of row `firstbusindex`, by plain scans.
-    void examineStop(int firstbusindex, int column);
+    // findtwobus's rule for stop `column` of row `firstbusindex`, by plain scans: the number of
+    // records it wrote.
+    std::size_t examineStop(int firstbusindex, int column);
+    void writeRecord(const OneChange& change);
 
-    // The transfer pass from the stop index: findtwobus for the stop of start line `startLine`
-    // whose name the index knows as `name`.
-    void indexedTransferPass(std::u16string_view findstart);
+    // The transfer passes: each start line of lisFind1 scanned up to its first stop that
+    // connects; the number of records written.
+    std::size_t plainTransferPass();
+    // The same from the stop index.
+    std::size_t indexedTransferPass(std::u16string_view findstart);
     void beginIndexedPass();
-    void examineIndexedStop(int column, int startLine, std::int32_t name);
+    // findtwobus's rule for the stop of start line `startLine` whose name the index knows as
+    // `name`: the number of records it wrote.
+    std::size_t examineIndexedStop(int column, int startLine, std::int32_t name);
     // findstab's positions of the start and destination texts on a line, each found once per
     // search, and its count from them.
     int startPosition(int line);
@@ -155,12 +171,8 @@ private:
     // line list (it depends on the network alone).
     std::uint64_t lineListGeneration_ = 0;
     bool lineListMade_ = false;
-    std::vector<unsigned char> startHits_;
-    std::vector<unsigned char> destHits_;
-    std::u16string text_;
-    std::vector<std::u16string_view> fields_;
-    std::vector<std::u16string_view> stops_;
-    std::vector<int> startLines_;
+    // Where the last search's two texts occur, line by line.
+    TextsOnLines onLines_;
     // Per indexed transfer pass (stamped with its generation): the names that occur in some
     // destination line, and the start and destination texts' positions on the lines.
     std::uint32_t passGeneration_ = 0;
@@ -168,7 +180,6 @@ private:
     std::vector<int> destinationList_;
     static constexpr std::size_t kDestinationMaskBits = 64;
     std::vector<std::uint64_t> nameDestinations_;
-    std::vector<std::size_t> startLast_;
     bool startFromDirectPass_ = false;
     std::vector<int> startAt_;
     std::vector<std::uint32_t> startAtStamp_;
@@ -178,14 +189,5 @@ private:
     std::vector<int> destLines_;
     std::uint64_t destGeneration_ = ~std::uint64_t{0};
 };
-
-// The line number an item of lisFind1, lisfind2 or a record field stands for: its decimal digits
-// with blanks around them; anything else, or a number of ten digits or more, is 0 (an empty
-// line). Numbers past the network's last line read as empty lines too.
-int lineNumberOf(std::u16string_view item);
-
-// The number of the last stop of `stops` whose name contains `text`, counted from 1; 0 when no
-// single stop contains it (a text with ">" never does).
-int lastStopContaining(std::u16string_view stops, std::u16string_view text);
 
 } // namespace kavento::query

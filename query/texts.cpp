@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "query/texts.h"
 
-#include "query/form_state.h"
 #include "query/journey_sentence.h"
 
 namespace kavento::query {

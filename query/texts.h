@@ -8,7 +8,10 @@
 
 namespace kavento::query {
 
-// The source texts of the messages and of the hint row.
+// The source texts: the start and destination boxes' initial texts, the messages and the hint
+// row.
+inline constexpr std::u16string_view kStartBoxInitialText = u"起点";
+inline constexpr std::u16string_view kStopBoxInitialText = u"终点";
 inline constexpr std::u16string_view kNoLineNumberMessage = u"请输入班线编号！";
 inline constexpr std::u16string_view kLineNotFoundMessage = u"查不到该线的站点，请输入另一个试试！";
 inline constexpr std::u16string_view kNoTransferMessageHead = u"查不到换乘的站点，请输入";

@@ -133,14 +133,6 @@
         <translation>Transfer</translation>
     </message>
     <message>
-        <source>起点</source>
-        <translation>From</translation>
-    </message>
-    <message>
-        <source>终点</source>
-        <translation>To</translation>
-    </message>
-    <message>
         <source>查讯（智能换乘）</source>
         <translation>Search (transfer)</translation>
     </message>

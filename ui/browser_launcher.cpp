@@ -16,7 +16,7 @@
 #include "platform/forms/text_box.h"
 #include "platform/shell/start_program.h"
 #include "platform/shell/url_bridge.h"
-#include "query/form_state.h"
+#include "ui/message_caption.h"
 #include "ui/translate.h"
 
 namespace kavento::ui {
@@ -82,7 +82,7 @@ std::string upperCase(std::string text) {
 void reportBrowserFailure(const DdeLink& link) {
     QWidget* parent = link.textBox() != nullptr ? link.textBox()->form().window() : nullptr;
     forms::messageBox(translate("Form1", "Fatal error while communicating to browser"),
-                      query::kMessageCaption, parent);
+                      kMessageCaption, parent);
 }
 
 } // namespace

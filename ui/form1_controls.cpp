@@ -58,7 +58,7 @@ com::ComPtr<com::IPicture> listPicture(QImage image) {
 
 // Each control is named by the label or title it stands by; the two buttons "查讯" by their
 // panel's title as well, so that they can be told apart.
-void nameForAssistiveTechnology(Form1Controls& c) {
+void nameForAssistiveTechnology(Form1Controls& c, const query::Texts& texts) {
     c.Picture1->setAccessibleName(translate("Form1", "快速定位"));
     c.Label1->setAccessibleName(translate("Form1", "定位班线"));
     c.txtLine->setAccessibleName(translate("Form1", "定位班线"));
@@ -67,8 +67,9 @@ void nameForAssistiveTechnology(Form1Controls& c) {
     c.cmbStation->setAccessibleName(translate("Form1", "站点（站点速查）"));
     c.cmdStation->setAccessibleName(translate("Form1", "查讯（站点速查）"));
     c.Picture3->setAccessibleName(translate("Form1", "智能换乘"));
-    c.cmbStart->setAccessibleName(translate("Form1", "起点"));
-    c.cmbStop->setAccessibleName(translate("Form1", "终点"));
+    // The start and destination boxes are named by the texts they begin with.
+    c.cmbStart->setAccessibleName(texts.startBoxInitialText());
+    c.cmbStop->setAccessibleName(texts.stopBoxInitialText());
     c.cmdPass->setAccessibleName(translate("Form1", "查讯（智能换乘）"));
     c.labfindbus->setLink(true);
     c.labfindbus->setAccessibleName(translate("Form1", "到广州指南网查找"));
@@ -217,7 +218,7 @@ bool buildForm1(Form& form, Form1Controls& c, const query::Texts& texts, std::st
     c.Image2->setPicture(com::makePicture(busPicture()));
     c.Image2->move(0, 0, 1695, 1215);
 
-    nameForAssistiveTechnology(c);
+    nameForAssistiveTechnology(c, texts);
     return true;
 }
 

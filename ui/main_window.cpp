@@ -31,6 +31,7 @@
 #include "ui/head_title_binding.h"
 #include "ui/initial_text.h"
 #include "ui/menu_shortcuts.h"
+#include "ui/message_caption.h"
 #include "ui/program_language.h"
 #include "ui/translate.h"
 
@@ -96,31 +97,6 @@ private:
 };
 
 } // namespace
-
-// The rows of View1 as the model holds them.
-class MainWindow::View1Rows final : public forms::ListRowSource {
-public:
-    explicit View1Rows(const query::ResultList& rows)
-        : rows_(rows) {}
-
-    std::size_t rowCount() const override { return rows_.size(); }
-    std::u16string_view text(std::size_t row) const override { return rows_[row].text; }
-    int icon(std::size_t row) const override { return rows_[row].icon; }
-    int smallIcon(std::size_t row) const override { return rows_[row].smallIcon; }
-    std::size_t subItemCount(std::size_t row) const override {
-        return rows_[row].hasSubItem ? 1 : 0;
-    }
-    std::u16string_view subItemText(std::size_t row, std::size_t /*k*/) const override {
-        return rows_[row].subItem;
-    }
-    std::u16string_view subItemToolTip(std::size_t row, std::size_t /*k*/) const override {
-        const query::ResultRow& r = rows_[row];
-        return r.hasSubItemToolTip ? std::u16string_view(r.subItemToolTip) : std::u16string_view();
-    }
-
-private:
-    const query::ResultList& rows_;
-};
 
 MainWindow::MainWindow()
     : texts_(programLanguage())
@@ -243,8 +219,8 @@ void MainWindow::bindEvents() {
 
     // A failure inside the tab header while it takes a new size has no caller to return to.
     c_.HeadTitle1->onResizeError = [self](const forms::ComponentError& error) {
-        forms::messageBox(QString::fromStdString(error.text).toStdU16String(),
-                          query::kMessageCaption, self->form_.window());
+        forms::messageBox(QString::fromStdString(error.text).toStdU16String(), kMessageCaption,
+                          self->form_.window());
     };
 }
 
@@ -421,8 +397,8 @@ void MainWindow::view1ColumnsReset() {
         view1Headers_[0] = translate("Form1", "线路");
         view1Headers_[1] = translate("Form1", "途经站点");
     }
-    const forms::ColumnHeader columns[] = {{view1Headers_[0], query::kView1LineColumnWidth},
-                                           {view1Headers_[1], query::kView1StopsColumnWidth}};
+    const forms::ColumnHeader columns[] = {{view1Headers_[0], kView1LineColumnWidth},
+                                           {view1Headers_[1], kView1StopsColumnWidth}};
     view.resetColumns(columns);
 }
 
@@ -481,8 +457,8 @@ void MainWindow::stopBoxRepaintRequested(StopBox box) {
     comboOf(box)->widget()->repaint();
 }
 
-void MainWindow::messageShown(std::u16string_view text, std::u16string_view caption) {
-    forms::messageBox(text, caption, form_.window());
+void MainWindow::messageShown(std::u16string_view text) {
+    forms::messageBox(text, kMessageCaption, form_.window());
 }
 
 } // namespace kavento::ui

@@ -21,6 +21,7 @@
 #include "query/query_engine.h"
 #include "ui/form1_controls.h"
 #include "ui/map_viewer.h"
+#include "ui/view1_rows.h"
 #include "ui/website_link.h"
 
 namespace kavento::forms {
@@ -120,7 +121,7 @@ private:
     void stopBoxEntriesReplaced(query::StopBox box,
                                 std::span<const std::u16string> entries) override;
     void stopBoxRepaintRequested(query::StopBox box) override;
-    void messageShown(std::u16string_view text, std::u16string_view caption) override;
+    void messageShown(std::u16string_view text) override;
 
     std::shared_ptr<const data::Network> table_;
     // The queries' texts in the program's language; before the state, which starts with them.
@@ -141,7 +142,6 @@ private:
     bool frameSeen_ = false;
     bool indexingScheduled_ = false;
     // View1 shows the model's rows straight from its list.
-    class View1Rows;
     std::unique_ptr<View1Rows> view1Rows_;
     std::u16string view1Headers_[2];
     Form1Controls c_;

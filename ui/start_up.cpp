@@ -11,12 +11,12 @@
 
 #include "platform/forms/message_box.h"
 #include "platform/registry/registry.h"
-#include "query/form_state.h"
 #include "ui/about_box.h"
 #include "ui/command_line.h"
 #include "ui/feed_opening.h"
 #include "ui/head_title_binding.h"
 #include "ui/main_window.h"
+#include "ui/message_caption.h"
 
 namespace kavento::ui {
 
@@ -79,7 +79,7 @@ std::unique_ptr<MainWindow> openMainWindow(std::shared_ptr<const data::Network> 
     }
     std::fprintf(stderr, "%s: %s\n", qPrintable(programName(QCoreApplication::arguments())),
                  qPrintable(text));
-    forms::messageBox(text.toStdU16String(), query::kMessageCaption);
+    forms::messageBox(text.toStdU16String(), kMessageCaption);
     return nullptr;
 }
 
@@ -106,7 +106,7 @@ int runBus(const QStringList& arguments) {
             forms::messageBox(QCoreApplication::translate("bus", "无法载入公交网络 %1\n\n%2")
                                   .arg(path, feed.error)
                                   .toStdU16String(),
-                              query::kMessageCaption);
+                              kMessageCaption);
             return 1;
         }
         network = std::move(feed.network);

@@ -215,7 +215,7 @@ private:
 int ListViewModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return static_cast<int>(source_ ? sourceRows_ : rows_.size());
+    return static_cast<int>(sourceRows_);
 }
 
 int ListViewModel::columnCount(const QModelIndex& parent) const {
@@ -223,8 +223,6 @@ int ListViewModel::columnCount(const QModelIndex& parent) const {
 }
 
 ListRow ListViewModel::row(int index) const {
-    if (!source_)
-        return rows_[static_cast<std::size_t>(index)];
     const auto r = static_cast<std::size_t>(index);
     ListRow out;
     if (r >= source_->rowCount())
@@ -244,13 +242,13 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const {
         return {};
     const auto r = static_cast<std::size_t>(index.row());
     // A source that changed and has not said so yet serves nothing past its end.
-    if (source_ && r >= source_->rowCount())
+    if (r >= source_->rowCount())
         return {};
     const int column = index.column();
     if (column == 0) {
         if (role == Qt::DisplayRole)
-            return toQString(source_ ? source_->text(r) : std::u16string_view(rows_[r].text));
-        const int smallIcon = source_ ? source_->smallIcon(r) : rows_[r].smallIcon;
+            return toQString(source_->text(r));
+        const int smallIcon = source_->smallIcon(r);
         if (role == Qt::DecorationRole && smallIcons_ && smallIcon > 0) {
             const QIcon icon = smallIcons_->icon(smallIcon);
             return icon.isNull() ? QVariant() : QVariant(icon);
@@ -258,15 +256,12 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::size_t sub = static_cast<std::size_t>(column - 1);
-    if (sub >= (source_ ? source_->subItemCount(r) : rows_[r].subItems.size()))
+    if (sub >= source_->subItemCount(r))
         return {};
     if (role == Qt::DisplayRole)
-        return toQString(source_ ? source_->subItemText(r, sub)
-                                 : std::u16string_view(rows_[r].subItems[sub].text));
+        return toQString(source_->subItemText(r, sub));
     if (role == Qt::ToolTipRole) {
-        const std::u16string_view tip = source_
-                                            ? source_->subItemToolTip(r, sub)
-                                            : std::u16string_view(rows_[r].subItems[sub].toolTip);
+        const std::u16string_view tip = source_->subItemToolTip(r, sub);
         if (!tip.empty())
             return toQString(tip);
     }
@@ -274,15 +269,15 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const {
 }
 
 void ListViewModel::detachSource() {
-    if (!source_)
+    if (holdsRows())
         return;
     std::vector<ListRow> rows;
     rows.reserve(sourceRows_);
     for (std::size_t r = 0; r < sourceRows_ && r < source_->rowCount(); ++r)
         rows.push_back(row(static_cast<int>(r)));
-    rows_ = std::move(rows);
-    source_ = nullptr;
-    sourceRows_ = 0;
+    held_.rows = std::move(rows);
+    source_ = &held_;
+    sourceRows_ = held_.rows.size();
 }
 
 QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -431,16 +426,18 @@ HRESULT ListView::insertRow(int position, ListRow row) {
         return CTL_E_INVALIDPROPERTYVALUE;
     model_->detachSource();
     model_->beginInsertRows({}, position, position);
-    model_->rows_.insert(model_->rows_.begin() + position, std::move(row));
+    std::vector<ListRow>& held = model_->held_.rows;
+    held.insert(held.begin() + position, std::move(row));
+    model_->sourceRows_ = held.size();
     model_->endInsertRows();
     return S_OK;
 }
 
 void ListView::setRows(std::vector<ListRow> rows) {
     model_->beginResetModel();
-    model_->source_ = nullptr;
-    model_->sourceRows_ = 0;
-    model_->rows_ = std::move(rows);
+    model_->held_.rows = std::move(rows);
+    model_->source_ = &model_->held_;
+    model_->sourceRows_ = model_->held_.rows.size();
     model_->endResetModel();
     rowsReplaced();
 }
@@ -451,25 +448,27 @@ void ListView::appendRows(std::span<const ListRow> rows) {
     model_->detachSource();
     const int first = rowCount();
     model_->beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    model_->rows_.insert(model_->rows_.end(), rows.begin(), rows.end());
+    std::vector<ListRow>& held = model_->held_.rows;
+    held.insert(held.end(), rows.begin(), rows.end());
+    model_->sourceRows_ = held.size();
     model_->endInsertRows();
 }
 
 void ListView::setRowSource(const ListRowSource* source) {
     model_->beginResetModel();
-    model_->rows_.clear();
-    model_->source_ = source;
-    model_->sourceRows_ = source ? source->rowCount() : 0;
+    model_->held_.rows.clear();
+    model_->source_ = source ? source : &model_->held_;
+    model_->sourceRows_ = model_->source_->rowCount();
     model_->endResetModel();
     rowsReplaced();
 }
 
 const ListRowSource* ListView::rowSource() const {
-    return model_->source_;
+    return model_->holdsRows() ? nullptr : model_->source_;
 }
 
 void ListView::sourceRowsReset() {
-    if (!model_->source_)
+    if (model_->holdsRows())
         return;
     model_->beginResetModel();
     model_->sourceRows_ = model_->source_->rowCount();
@@ -479,7 +478,7 @@ void ListView::sourceRowsReset() {
 
 void ListView::sourceRowsAppended() {
     const ListRowSource* source = model_->source_;
-    if (!source || source->rowCount() <= model_->sourceRows_)
+    if (model_->holdsRows() || source->rowCount() <= model_->sourceRows_)
         return;
     const int first = rowCount();
     model_->beginInsertRows({}, first, static_cast<int>(source->rowCount()) - 1);
@@ -509,20 +508,20 @@ HRESULT ListView::row(int index, ListRow& out) const {
 std::u16string ListView::rowText(int index) const {
     if (index < 0 || index >= rowCount())
         return {};
-    if (const ListRowSource* source = model_->source_) {
-        const auto r = static_cast<std::size_t>(index);
-        return r < source->rowCount() ? std::u16string(source->text(r)) : std::u16string();
-    }
-    return model_->rows_[static_cast<std::size_t>(index)].text;
+    const auto r = static_cast<std::size_t>(index);
+    const ListRowSource* source = model_->source_;
+    return r < source->rowCount() ? std::u16string(source->text(r)) : std::u16string();
 }
 
 std::u16string ListView::subItemText(int index, int subItem) const {
     if (index < 0 || index >= rowCount() || subItem < 1)
         return {};
-    const ListRow r = model_->row(index);
-    if (static_cast<std::size_t>(subItem) > r.subItems.size())
+    const auto r = static_cast<std::size_t>(index);
+    const auto k = static_cast<std::size_t>(subItem - 1);
+    const ListRowSource* source = model_->source_;
+    if (r >= source->rowCount() || k >= source->subItemCount(r))
         return {};
-    return r.subItems[static_cast<std::size_t>(subItem - 1)].text;
+    return std::u16string(source->subItemText(r, k));
 }
 
 HRESULT ListView::setSubItem(int index, int subItem, std::u16string_view text,
@@ -530,7 +529,7 @@ HRESULT ListView::setSubItem(int index, int subItem, std::u16string_view text,
     if (index < 0 || index >= rowCount() || subItem < 1 || subItem > 255)
         return CTL_E_INVALIDPROPERTYVALUE;
     model_->detachSource();
-    ListRow& r = model_->rows_[static_cast<std::size_t>(index)];
+    ListRow& r = model_->held_.rows[static_cast<std::size_t>(index)];
     if (static_cast<std::size_t>(subItem) > r.subItems.size())
         r.subItems.resize(static_cast<std::size_t>(subItem));
     r.subItems[static_cast<std::size_t>(subItem - 1)] = {std::u16string(text),

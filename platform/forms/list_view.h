@@ -62,8 +62,28 @@ public:
     virtual std::u16string_view subItemToolTip(std::size_t row, std::size_t k) const = 0;
 };
 
-// The rows and column headers of a list view as a table model. Rows change in bulk: a
-// replacement is one model reset and an append one insertion, whatever the number of rows.
+// Rows held in a vector: those a list view holds itself (set or changed by hand), or an owner's.
+class HeldListRows final : public ListRowSource {
+public:
+    std::vector<ListRow> rows;
+
+    std::size_t rowCount() const override { return rows.size(); }
+    std::u16string_view text(std::size_t row) const override { return rows[row].text; }
+    int icon(std::size_t row) const override { return rows[row].icon; }
+    int smallIcon(std::size_t row) const override { return rows[row].smallIcon; }
+    std::size_t subItemCount(std::size_t row) const override { return rows[row].subItems.size(); }
+    std::u16string_view subItemText(std::size_t row, std::size_t k) const override {
+        return rows[row].subItems[k].text;
+    }
+    std::u16string_view subItemToolTip(std::size_t row, std::size_t k) const override {
+        return rows[row].subItems[k].toolTip;
+    }
+};
+
+// The rows and column headers of a list view as a table model. The rows are always read from
+// one source: the owner's (ListView::setRowSource) or the rows the list holds itself. Rows
+// change in bulk: a replacement is one model reset and an append one insertion, whatever the
+// number of rows.
 class ListViewModel final : public QAbstractTableModel {
 public:
     struct Column {
@@ -87,13 +107,14 @@ public:
 private:
     friend class ListView;
 
-    // Copies the source's rows into rows_ and lets the source go (before a change by hand).
+    // Copies an owner's rows into held_ and lets the owner go (before a change by hand).
     void detachSource();
+    bool holdsRows() const { return source_ == &held_; }
 
     std::vector<Column> columns_;
-    std::vector<ListRow> rows_;
-    // With a source, the rows are the source's first sourceRows_ (those the view was told of).
-    const ListRowSource* source_ = nullptr;
+    HeldListRows held_;
+    // The rows are the source's first sourceRows_ (those the view was told of).
+    const ListRowSource* source_ = &held_;
     std::size_t sourceRows_ = 0;
     std::shared_ptr<const ImageStore> smallIcons_;
 };

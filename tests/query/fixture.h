@@ -41,13 +41,11 @@ public:
     void stopBoxRepaintRequested(StopBox box) override {
         events.push_back("repaint " + std::to_string(static_cast<int>(box)));
     }
-    void messageShown(std::u16string_view text, std::u16string_view caption) override {
+    void messageShown(std::u16string_view text) override {
         messages.emplace_back(text);
-        captions.emplace_back(caption);
         events.push_back("message");
     }
     std::vector<std::u16string> messages;
-    std::vector<std::u16string> captions;
 };
 
 // A small network loaded through the start-up load, with the window's state and the engine.

@@ -72,7 +72,6 @@ TEST_P(LineMessageTest, ShowsTheMessageAndKeepsTheToolTip) {
     lookUp(GetParam().text);
     EXPECT_EQ(network.observer.messages,
               (std::vector<std::u16string>{std::u16string(GetParam().message)}));
-    EXPECT_EQ(network.observer.captions, (std::vector<std::u16string>{u"BUS"}));
     EXPECT_EQ(network.state.view1ToolTip(), u"甲站>乙站>");
     EXPECT_EQ(network.state.view1SelectedRow(), -1);
     EXPECT_EQ(network.state.View1().size(), static_cast<std::size_t>(network.table->lineCount()));
@@ -147,8 +146,7 @@ TEST_F(LineLookupTest, AddDateListsEveryLineWithItsToolTipTwice) {
     EXPECT_EQ(rows[7].subItem, u"夜>辰站>");
     EXPECT_TRUE(rows[7].hasSubItemToolTip);
     EXPECT_EQ(rows[7].subItemToolTip, u"夜>辰站>");
-    EXPECT_EQ(rows[0].icon, kLineIcon);
-    EXPECT_EQ(rows[0].smallIcon, kLineIcon);
+    EXPECT_EQ(rows[0].kind, RowKind::line);
     // One row per line of the network, however few.
     EXPECT_EQ(rows.size(), 11u);
 }

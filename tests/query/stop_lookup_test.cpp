@@ -66,8 +66,7 @@ TEST_F(StopLookupTest, RowsCarryTheSequenceWithoutToolTip) {
     EXPECT_TRUE(row.hasSubItem);
     EXPECT_EQ(row.subItem, u"孤站>");
     EXPECT_FALSE(row.hasSubItemToolTip);
-    EXPECT_EQ(row.icon, kLineIcon);
-    EXPECT_EQ(row.smallIcon, kLineIcon);
+    EXPECT_EQ(row.kind, RowKind::line);
 }
 
 TEST_F(StopLookupTest, EmptyTextListsAllLinesAndRepeatsLeaveNothingBehind) {

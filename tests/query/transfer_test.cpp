@@ -40,11 +40,10 @@ TEST_F(TransferTest, ReportsEveryConnectionWithItsFirstTransferStop) {
                                            u"3", u"277", u"提示", u"3", u"4"}));
     const ResultRow& hint = network.state.View1()[0];
     EXPECT_EQ(hint.subItem, u"搭 1线车到“爱群大厦”站转 277线车----共经过3个站");
-    EXPECT_EQ(hint.icon, kLineIcon);
-    EXPECT_EQ(hint.smallIcon, kHintIcon);
+    EXPECT_EQ(hint.kind, RowKind::transferHint);
     EXPECT_FALSE(hint.hasSubItemToolTip);
     EXPECT_EQ(network.state.View1()[2].subItem, kRows[1].substr(4));
-    EXPECT_EQ(network.state.View1()[2].smallIcon, kLineIcon);
+    EXPECT_EQ(network.state.View1()[2].kind, RowKind::line);
     EXPECT_EQ(network.state.messageCount(), 0u);
 }
 
@@ -107,7 +106,6 @@ TEST_F(TransferTest, NothingFoundNamesTheNeighboursOfTheStart) {
         network.observer.messages,
         (std::vector<std::u16string>{
             u"查不到换乘的站点，请输入南方大厦附近的另一个站点试试,芳村,爱群大厦,北京路,西门"}));
-    EXPECT_EQ(network.observer.captions, (std::vector<std::u16string>{u"BUS"}));
     // A start that is no whole stop name has no neighbours.
     network.transfer(u"南方", u"无此站");
     EXPECT_EQ(network.state.lastMessage(), u"查不到换乘的站点，请输入南方附近的另一个站点试试");

@@ -108,7 +108,7 @@ TEST(WalkTransferTest, TheHintRowTellsTheWalkAndTheRowsOfBothLinesFollow) {
                   u"1|甲>乙>丙>",
                   u"2|丁>戊>己>",
               }));
-    EXPECT_EQ(search.state.View1()[0].smallIcon, kHintIcon);
+    EXPECT_EQ(search.state.View1()[0].kind, RowKind::transferHint);
     EXPECT_EQ(
         walkTransferSentence(u"M5", u"5 AV/W 57 ST", u"30", u"W 57 ST/5 AV", u"X57", u"9"),
         u"搭 M5线车到“5 AV/W 57 ST”站，步行约30米到“W 57 ST/5 AV”站转 X57线车----共经过9个站");

@@ -51,8 +51,9 @@ QString takeOneMessage() {
     }
     const ShownMessage m = shownMessages().front();
     shownMessages().clear();
+    // Every message of the queries carries the program's caption; another one fails the compare.
     if (m.caption != QStringLiteral("BUS"))
-        qWarning("caption %s", qPrintable(m.caption));
+        return QStringLiteral("[caption %1] %2").arg(m.caption, m.text);
     return m.text;
 }
 

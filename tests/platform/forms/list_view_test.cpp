@@ -124,26 +124,10 @@ TEST_F(View, RowsAreReplacedInOneResetAndAppendedInOneInsertion) {
     EXPECT_EQ(view.columnCount(), 2) << "the columns stay";
 }
 
-// Rows kept by their owner, served to the view as it asks for them.
-class RowsOwned final : public ListRowSource {
-public:
-    std::size_t rowCount() const override { return rows.size(); }
-    std::u16string_view text(std::size_t r) const override { return rows[r].text; }
-    int icon(std::size_t r) const override { return rows[r].icon; }
-    int smallIcon(std::size_t r) const override { return rows[r].smallIcon; }
-    std::size_t subItemCount(std::size_t r) const override { return rows[r].subItems.size(); }
-    std::u16string_view subItemText(std::size_t r, std::size_t k) const override {
-        return rows[r].subItems[k].text;
-    }
-    std::u16string_view subItemToolTip(std::size_t r, std::size_t k) const override {
-        return rows[r].subItems[k].toolTip;
-    }
-    std::vector<ListRow> rows;
-};
-
 TEST_F(View, RowsServedByTheirOwnerUntilChangedByHand) {
     form.show();
-    RowsOwned owned;
+    // Rows kept by their owner, served to the view as it asks for them.
+    HeldListRows owned;
     owned.rows = lineRows(300);
     owned.rows[4].subItems[0].toolTip.clear();
     view.setRowSource(&owned);
