@@ -4,7 +4,10 @@
 #include "data/builtin_network.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <utility>
@@ -79,7 +82,24 @@ void placeBuiltinStops(Network& table) {
 }
 
 int stopCount(std::u16string_view stops) {
-    return static_cast<int>(std::count(stops.begin(), stops.end(), kStopSeparator));
+    // Four units at a time: a large network's stop sequences run to megabytes, and they are
+    // counted whenever a cached one is opened. A unit equal to the separator is a zero lane of
+    // `x`; the sum sets a lane's top bit for any lane that is not zero, so counting the lanes
+    // whose bit stays clear counts the separators, exactly.
+    constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFULL;
+    constexpr std::uint64_t kSeparators = 0x0001000100010001ULL * kStopSeparator;
+    std::size_t count = 0;
+    std::size_t p = 0;
+    for (; p + 4 <= stops.size(); p += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, stops.data() + p, sizeof units);
+        const std::uint64_t x = units ^ kSeparators;
+        count += static_cast<std::size_t>(std::popcount(~(((x & kLow) + kLow) | x | kLow)));
+    }
+    for (; p < stops.size(); ++p) {
+        count += stops[p] == kStopSeparator ? 1 : 0;
+    }
+    return static_cast<int>(count);
 }
 
 std::vector<std::u16string_view> splitStops(std::u16string_view stops) {
