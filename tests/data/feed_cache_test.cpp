@@ -159,6 +159,36 @@ TEST_F(FeedCacheTest, FailedAndCancelledLoadsCacheNothing) {
     EXPECT_TRUE(cacheFiles().empty());
 }
 
+TEST_F(FeedCacheTest, EveryChangedBitOfAPayloadIsNoticed) {
+    // Long enough for the checksum's whole blocks and a last part block.
+    std::string payload;
+    for (int k = 0; k < 75; ++k) {
+        payload.push_back(static_cast<char>(k * 7));
+    }
+    const std::string path = cacheFilePath(cache, "key", "test");
+    ASSERT_TRUE(writeCacheFile(path, "test", "key", payload));
+    const std::string good = readFile(path);
+    ASSERT_EQ(readCacheFile(path, "test", "key"), payload);
+    const std::size_t head = good.size() - payload.size();
+    for (std::size_t at = head; at < good.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = good;
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+            writeFile(path, damaged);
+            ASSERT_FALSE(readCacheFile(path, "test", "key")) << at << " " << bit;
+        }
+    }
+    // A payload of zeros one zero longer, its size in the head mended to match, still differs.
+    ASSERT_TRUE(writeCacheFile(path, "test", "key", std::string(40, '\0')));
+    std::string longer = readFile(path) + '\0';
+    // The head ends in the payload's size (8 bytes) and checksum (8 bytes).
+    const std::size_t sizeAt = longer.size() - 41 - 16;
+    ASSERT_EQ(longer[sizeAt], 40);
+    longer[sizeAt] = 41;
+    writeFile(path, longer);
+    EXPECT_FALSE(readCacheFile(path, "test", "key"));
+}
+
 TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
     Network network;
     network.title = u"Test";
