@@ -43,6 +43,7 @@
 #include "platform/forms/text_box.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/url_bridge.h"
+#include "tests/support/run_program.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/browser_launcher.h"
 
@@ -199,7 +200,7 @@ public:
                       std::this_thread::sleep_for(delay);
                       return reply;
                   }) {
-        if (server_.listen() == dde::Server::Listen::Listening)
+        if (server_.listen().ok())
             thread_ = std::thread([this] { server_.serve(); });
     }
     ~AnsweringBrowser() {
@@ -274,9 +275,7 @@ private:
     // The README's way: "kavento-url-bridge register"; and a stand-in for the desktop's opener
     // first on PATH, running the shell commands `body`.
     void registerBridgeWithOpener(const QByteArray& body) {
-        QString output;
-        QCOMPARE(runProgram(QStringLiteral(URL_BRIDGE_PATH), {QStringLiteral("register")}, &output),
-                 0);
+        QCOMPARE(kavento::test::runProgram({URL_BRIDGE_PATH, "register"}).exitCode, 0);
         const QString bin = dir->filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
         writeProgram(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\n" + body);
@@ -434,9 +433,7 @@ private slots:
     // The entries the README's "kavento-url-bridge register" writes are system keys: a
     // program may read them, but not open them for writing.
     void getregstringReadsTheSystemKeysOfARegisteringTool() {
-        QString output;
-        QCOMPARE(runProgram(QStringLiteral(URL_BRIDGE_PATH), {QStringLiteral("register")}, &output),
-                 0);
+        QCOMPARE(kavento::test::runProgram({URL_BRIDGE_PATH, "register"}).exitCode, 0);
         using namespace registry;
         QCOMPARE(getregstring(HKEY_CLASSES_ROOT, shell::kHttpApplicationKey, ""),
                  std::string("KaventoBrowser"));
@@ -501,13 +498,13 @@ private slots:
         SilentBrowser browser(ddeFolder(), "KAVENTOBROWSER");
         QVERIFY(browser.listening());
         writeHttpEntries(browserCommand(), "KaventoBrowser", "WWW_OpenURL");
-        BrowserStartPacing& pacing = w->browserStartPacing();
+        BrowserStartPacing& pacing = w->websiteLink().browserStartPacing();
         // As the window is made: waits of a quarter second, two seconds at most in all, the real
         // waiting, and the link's time-out of 5 seconds.
         QCOMPARE(pacing.step.count(), 250);
         QCOMPARE(pacing.limit.count(), 2000);
         QVERIFY(!pacing.wait);
-        QCOMPARE(w->DDETextLink().timeout.count(), 5000);
+        QCOMPARE(w->websiteLink().DDETextLink().timeout.count(), 5000);
         if (step >= 0)
             pacing.step = std::chrono::milliseconds(step);
         if (limit >= 0)
@@ -557,15 +554,18 @@ private slots:
     void everyOtherFailureEndsInTheMessage() {
         QFETCH(QString, kind);
         QFETCH(int, tries);
-        w->DDETextLink().timeout = 200ms;
         std::unique_ptr<AnsweringBrowser> answering;
         std::unique_ptr<SilentBrowser> silent;
         if (kind == QLatin1String("refused") || kind == QLatin1String("timeout")) {
+            // Long enough for the set-up to succeed on a busy machine; the late reply comes
+            // well after it.
+            w->websiteLink().DDETextLink().timeout = 1000ms;
             answering = std::make_unique<AnsweringBrowser>(
                 "KaventoBrowser", "WWW_OpenURL", dde::Reply{kind == QLatin1String("timeout"), "no"},
-                kind == QLatin1String("timeout") ? 500ms : 0ms);
+                kind == QLatin1String("timeout") ? 2500ms : 0ms);
             QVERIFY(answering->listening());
         } else {
+            w->websiteLink().DDETextLink().timeout = 200ms;
             silent = std::make_unique<SilentBrowser>(ddeFolder(), "KAVENTOBROWSER");
             QVERIFY(silent->listening());
         }
@@ -582,7 +582,7 @@ private slots:
             writeHttpEntries(browserCommand(), "KaventoBrowser", "WWW_OpenURL");
 
         int waits = 0;
-        w->browserStartPacing().wait = [&](std::chrono::milliseconds) { ++waits; };
+        w->websiteLink().browserStartPacing().wait = [&](std::chrono::milliseconds) { ++waits; };
         clickLink();
         QCOMPARE(shownMessages().size(), std::size_t{1});
         QCOMPARE(shownMessages().front().text, kFailure);
@@ -590,7 +590,8 @@ private slots:
         QCOMPARE(waits, 0);
         QVERIFY(startsSettled().isEmpty());
         if (answering) {
-            QCOMPARE(answering->requests().size(), std::size_t{1});
+            // The browser's thread writes the request down in its own time.
+            QTRY_COMPARE(answering->requests().size(), std::size_t{1});
             QCOMPARE(qs(c().DDEText->text()), QStringLiteral(" "));
         } else {
             QCOMPARE(silent->initiates().size(), std::size_t(tries));
