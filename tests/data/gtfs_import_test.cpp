@@ -6,6 +6,7 @@
 #include "data/feed_source.h"
 #include "data/gtfs_import.h"
 #include "tests/data/feed_files.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,6 @@ std::vector<std::u16string> names(const Network& network) {
 }
 std::vector<std::u16string> sequences(const Network& network) {
     return {network.linestops.begin() + 1, network.linestops.end()};
-}
-
-std::u16string utf16(std::string_view bytes) {
-    std::u16string text;
-    appendUtf16(text, bytes);
-    return text;
 }
 
 Network imported(const FeedFiles& files) {
@@ -246,8 +241,9 @@ TEST(GtfsImportTest, ManyIdsAreFoundAndARepeatedOneIsNamedWhereItComesAgain) {
         for (int k = 0; k < 1 + longest[r] % 7; ++k) {
             expected += "Stop " + std::to_string(stopOf(longest[r], k)) + ">";
         }
-        EXPECT_EQ(network.lineName(r + 1), std::u16string(u"L") + utf16(std::to_string(r)));
-        EXPECT_EQ(network.lineStops(r + 1), utf16(expected)) << r;
+        EXPECT_EQ(network.lineName(r + 1),
+                  std::u16string(u"L") + text::utf16FromUtf8(std::to_string(r)));
+        EXPECT_EQ(network.lineStops(r + 1), text::utf16FromUtf8(expected)) << r;
     }
 
     files["trips.txt"] += "r3,t1234\n";
