@@ -21,8 +21,8 @@ FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
     const std::string cached =
         cacheFolder.empty() ? std::string() : cacheFilePath(cacheFolder, load.key, "network");
     if (!cached.empty()) {
-        if (const auto payload = readCacheFile(cached, "network", load.key)) {
-            if (auto network = decodeNetwork(*payload)) {
+        if (const auto payload = readCachePayload(cached, "network", load.key)) {
+            if (auto network = decodeNetwork(payload->bytes())) {
                 // A longer walk than the cache was made for: found again, and kept for next time.
                 if (ensureWalkReach(*network, walkMetres)) {
                     (void)writeCacheFile(cached, "network", load.key, encodeNetwork(*network));

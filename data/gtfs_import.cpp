@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -73,14 +75,77 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-// Ids are looked up as they stand in the reader's buffer, without a copy.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
+// The ids of one table, numbered in the order they came: their bytes in one pool, found through
+// an open-addressing table of their numbers. A node-based map cost some 80 bytes an id besides
+// the id, which for the trips of a large feed was a good part of the import's peak memory. Ids
+// are looked up as they stand in the reader's buffer, without a copy.
+class IdTable {
+public:
+    // Gives `id` the next number; false when it has one already.
+    bool add(std::string_view id) {
+        if (2 * (size() + 1) > slots_.size()) {
+            grow();
+        }
+        std::uint32_t& slot = slots_[slotOf(id)];
+        if (slot != 0) {
+            return false;
+        }
+        if (pool_.size() + id.size() > kMaxPool) {
+            throw std::bad_alloc();
+        }
+        pool_.append(id);
+        ends_.push_back(static_cast<std::uint32_t>(pool_.size()));
+        slot = static_cast<std::uint32_t>(ends_.size());
+        return true;
     }
+    // The number of `id`, or -1.
+    std::int64_t find(std::string_view id) const {
+        if (slots_.empty()) {
+            return -1;
+        }
+        return std::int64_t{slots_[slotOf(id)]} - 1;
+    }
+    bool contains(std::string_view id) const { return find(id) >= 0; }
+    std::size_t size() const { return ends_.size(); }
+
+private:
+    // The pool's offsets are 32 bits: a table of ids beyond them is a feed too large to import.
+    static constexpr std::size_t kMaxPool = 0xFFFFFFFFu;
+
+    std::string_view idOf(std::uint32_t number) const {
+        const std::uint32_t begin = number == 0 ? 0 : ends_[number - 1];
+        return std::string_view(pool_).substr(begin, ends_[number] - begin);
+    }
+    // The slot that holds `id`, or the empty one where it would go (the table is never full).
+    std::size_t slotOf(std::string_view id) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(id)&mask;; at = (at + 1) & mask) {
+            if (slots_[at] == 0 || idOf(slots_[at] - 1) == id) {
+                return at;
+            }
+        }
+    }
+    // Doubles the table (a power of two, at most half full), placing every id again.
+    void grow() {
+        std::vector<std::uint32_t> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(16, old.size() * 2), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint32_t number : old) {
+            if (number != 0) {
+                std::size_t at = std::hash<std::string_view>{}(idOf(number - 1)) & mask;
+                while (slots_[at] != 0) {
+                    at = (at + 1) & mask;
+                }
+                slots_[at] = number;
+            }
+        }
+    }
+
+    std::string pool_;
+    std::vector<std::uint32_t> ends_;
+    // Each id's number + 1; 0 is an empty slot.
+    std::vector<std::uint32_t> slots_;
 };
-using IdMap = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
 
 struct Failure {
     FeedError error;
@@ -246,8 +311,7 @@ private:
             if (key.empty()) {
                 table.fail("the stop_id is empty");
             }
-            if (!stopIndex_.emplace(std::string(key), static_cast<std::uint32_t>(stops_.size()))
-                     .second) {
+            if (!stopIndex_.add(key)) {
                 table.fail("stop_id " + quoted(key) + " is given twice");
             }
             Stop stop{nameText(table.field(name)), {}};
@@ -275,8 +339,7 @@ private:
             if (key.empty()) {
                 table.fail("the route_id is empty");
             }
-            if (!routeIndex_.emplace(std::string(key), static_cast<std::uint32_t>(routes_.size()))
-                     .second) {
+            if (!routeIndex_.add(key)) {
                 table.fail("route_id " + quoted(key) + " is given twice");
             }
             std::u16string name = shortName ? nameText(table.field(*shortName)) : u"";
@@ -301,8 +364,8 @@ private:
             if (key.empty()) {
                 table.fail("the trip_id is empty");
             }
-            const auto found = routeIndex_.find(table.field(route));
-            if (found == routeIndex_.end()) {
+            const std::int64_t found = routeIndex_.find(table.field(route));
+            if (found < 0) {
                 table.fail("unknown route_id " + quoted(table.field(route)));
             }
             int way = 2;
@@ -310,11 +373,11 @@ private:
                 const std::string_view value = table.field(*direction);
                 way = value == "0" ? 0 : value == "1" ? 1 : 2;
             }
-            if (!tripIndex_.emplace(std::string(key), static_cast<std::uint32_t>(tripGroup_.size()))
-                     .second) {
+            if (!tripIndex_.add(key)) {
                 table.fail("trip_id " + quoted(key) + " is given twice");
             }
-            tripGroup_.push_back(found->second * kDirections + static_cast<std::uint32_t>(way));
+            tripGroup_.push_back(static_cast<std::uint32_t>(found) * kDirections +
+                                 static_cast<std::uint32_t>(way));
         }
         tripCount_.assign(tripGroup_.size(), 0);
         tripState_.assign(tripGroup_.size(), kUntouched);
@@ -355,14 +418,14 @@ private:
         while (table.next()) {
             const std::string_view tripId = table.field(tripColumn);
             if (trip < 0 || tripId != lastTrip) {
-                const auto found = tripIndex_.find(tripId);
-                if (found == tripIndex_.end()) {
+                const std::int64_t found = tripIndex_.find(tripId);
+                if (found < 0) {
                     table.fail("unknown trip_id " + quoted(tripId));
                 }
                 if (!winnersOnly) {
                     endRun(trip, together);
                 }
-                trip = found->second;
+                trip = found;
                 lastTrip.assign(tripId);
                 if (!winnersOnly) {
                     if (tripState_[trip] == kFinished) {
@@ -372,8 +435,8 @@ private:
                 }
             }
             const std::string_view stopId = table.field(stopColumn);
-            const auto stop = stopIndex_.find(stopId);
-            if (stop == stopIndex_.end()) {
+            const std::int64_t stop = stopIndex_.find(stopId);
+            if (stop < 0) {
                 table.fail("unknown stop_id " + quoted(stopId));
             }
             const std::string_view text = table.field(sequenceColumn);
@@ -383,7 +446,7 @@ private:
             if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
                 table.fail("stop_sequence " + quoted(text) + " is not a whole number");
             }
-            const Row row{sequence, stop->second};
+            const Row row{sequence, static_cast<std::uint32_t>(stop)};
             if (winnersOnly) {
                 Group& group = groups_[tripGroup_[trip]];
                 if (group.best == trip) {
@@ -515,10 +578,10 @@ private:
     FeedSource& feed_;
     const ProgressCallback& progress_;
     std::vector<Stop> stops_;
-    IdMap stopIndex_;
+    IdTable stopIndex_;
     std::vector<Route> routes_;
-    IdMap routeIndex_;
-    IdMap tripIndex_;
+    IdTable routeIndex_;
+    IdTable tripIndex_;
     std::vector<std::uint32_t> tripGroup_;
     std::vector<std::uint32_t> tripCount_;
     std::vector<std::uint8_t> tripState_;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <utility>
@@ -79,7 +81,27 @@ void placeBuiltinStops(Network& table) {
 }
 
 int stopCount(std::u16string_view stops) {
-    return static_cast<int>(std::count(stops.begin(), stops.end(), kStopSeparator));
+    // Four units at a time: a large network's stop sequences run to megabytes, and they are
+    // counted whenever a cached one is opened. A unit equal to the separator is a zero lane of
+    // `x`; the sum sets a lane's top bit for any lane that is not zero, so the lanes whose top
+    // bit stays clear are the separators, exactly. Their bits, moved to each lane's foot, are
+    // added up by one multiplication (the machine need not count bits itself).
+    constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFULL;
+    constexpr std::uint64_t kLanes = 0x0001000100010001ULL;
+    constexpr std::uint64_t kSeparators = kLanes * kStopSeparator;
+    std::size_t count = 0;
+    std::size_t p = 0;
+    for (; p + 4 <= stops.size(); p += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, stops.data() + p, sizeof units);
+        const std::uint64_t x = units ^ kSeparators;
+        const std::uint64_t separators = (~(((x & kLow) + kLow) | x | kLow)) >> 15;
+        count += static_cast<std::size_t>((separators * kLanes) >> 48);
+    }
+    for (; p < stops.size(); ++p) {
+        count += stops[p] == kStopSeparator ? 1 : 0;
+    }
+    return static_cast<int>(count);
 }
 
 std::vector<std::u16string_view> splitStops(std::u16string_view stops) {

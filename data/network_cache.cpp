@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/network_cache.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,6 +13,7 @@
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace kavento::data {
 
@@ -22,7 +21,7 @@ namespace {
 
 constexpr std::string_view kMagic = "KAVENTO-CACHE\n";
 // Raised whenever the layout of any payload changes; older files then read as not cached.
-constexpr std::uint32_t kFormatVersion = 2;
+constexpr std::uint32_t kFormatVersion = 3;
 
 // The files of a folder feed that decide its network.
 constexpr std::array<const char*, 6> kFeedFiles = {"agency.txt",     "routes.txt", "trips.txt",
@@ -37,14 +36,55 @@ std::uint64_t fnv1a(std::string_view bytes) {
     return hash;
 }
 
-std::uint32_t checksum(std::string_view bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    while (!bytes.empty()) {
-        const auto chunk = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), chunk);
-        bytes.remove_prefix(chunk);
+// Eight bytes as a number, the first the lowest.
+std::uint64_t littleEndian64(const char* at) {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, at, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) {
+            v = (v << 8) | static_cast<unsigned char>(at[i]);
+        }
     }
-    return static_cast<std::uint32_t>(crc);
+    return v;
+}
+
+// A bijective mix of 64 bits (MurmurHash3's finaliser).
+std::uint64_t mix64(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDULL;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ULL;
+    return x ^ (x >> 33);
+}
+
+// The payload's checksum: four lanes take eight bytes each in turn, and every step is one to one
+// in a lane's state and in the bytes it takes, so any damage within one lane always changes the
+// sum, and other damage fails to with odds of 2^-64. It runs at several bytes a cycle, where
+// zlib's CRC-32 took a third of the time an opening of a large network's cache took.
+std::uint64_t checksum(std::string_view bytes) {
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t lanes[4] = {kOdd, kOdd * 3, kOdd * 5, kOdd * 7};
+    const auto step = [&lanes](const char* block) {
+        for (int i = 0; i < 4; ++i) {
+            lanes[i] = std::rotl(lanes[i] ^ littleEndian64(block + 8 * i), 29) * kOdd;
+        }
+    };
+    std::size_t at = 0;
+    for (; at + 32 <= bytes.size(); at += 32) {
+        step(bytes.data() + at);
+    }
+    // The last bytes, padded with zeros; the length tells them from bytes that are zeros.
+    char last[32] = {};
+    if (at < bytes.size()) {
+        std::memcpy(last, bytes.data() + at, bytes.size() - at);
+    }
+    step(last);
+    std::uint64_t sum = mix64(bytes.size());
+    for (const std::uint64_t lane : lanes) {
+        sum ^= mix64(lane);
+    }
+    return sum;
 }
 
 std::string statKey(const std::string& path) {
@@ -107,14 +147,46 @@ public:
             }
         }
     }
-    void text(std::u16string_view v) {
-        u32(static_cast<std::uint32_t>(v.size()));
-        for (const char16_t c : v) {
-            out.push_back(static_cast<char>(c & 0xFF));
-            out.push_back(static_cast<char>(c >> 8));
-        }
-    }
     std::string out;
+};
+
+// An array of numbers as Writer::numbers wrote them, read where it stands: each number is loaded
+// when asked for, so that nothing is allocated, cleared and copied for arrays only looked through.
+template <typename Number>
+class Array {
+public:
+    Array() = default;
+    explicit Array(std::string_view bytes)
+        : bytes_(bytes) {}
+    std::size_t size() const { return bytes_.size() / sizeof(Number); }
+    Number operator[](std::size_t k) const {
+        Number v;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, bytes_.data() + k * sizeof(Number), sizeof(Number));
+        } else {
+            std::uint64_t bits = 0;
+            for (std::size_t i = 0; i < sizeof(Number); ++i) {
+                bits |= static_cast<std::uint64_t>(
+                            static_cast<unsigned char>(bytes_[k * sizeof(Number) + i]))
+                        << (8 * i);
+            }
+            std::memcpy(&v, &bits, sizeof(Number));
+        }
+        return v;
+    }
+    Number back() const { return (*this)[size() - 1]; }
+    // Whether no number is less than the one before it.
+    bool ascending() const {
+        for (std::size_t k = 1; k < size(); ++k) {
+            if ((*this)[k] < (*this)[k - 1]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
 };
 
 // Reads what Writer wrote; every read is checked against the bytes left, and a count is checked
@@ -152,18 +224,16 @@ public:
         const std::uint32_t n = u32();
         return take(n) ? last_ : std::string_view();
     }
-    std::u16string text() {
-        const std::uint32_t n = u32();
-        if (n > in_.size() / 2 || !take(std::size_t{n} * 2)) {
+    // `n` bytes as they stand.
+    std::string_view raw(std::size_t n) { return take(n) ? last_ : std::string_view(); }
+    // `n` UTF-16 units as numbers() wrote them, left as bytes: texts are cut from them later.
+    bool units(std::string_view& v, std::size_t n) {
+        if (n > in_.size() / 2 || !take(n * 2)) {
             ok_ = false;
-            return {};
+            return false;
         }
-        std::u16string v(n, u'\0');
-        for (std::uint32_t i = 0; i < n; ++i) {
-            v[i] = static_cast<char16_t>(static_cast<unsigned char>(last_[2 * i]) |
-                                         (static_cast<unsigned char>(last_[2 * i + 1]) << 8));
-        }
-        return v;
+        v = last_;
+        return true;
     }
     // `n` numbers as numbers() wrote them; false when the bytes run out.
     template <typename Number>
@@ -191,6 +261,16 @@ public:
         }
         return true;
     }
+    // `n` numbers as numbers() wrote them, left where they stand.
+    template <typename Number>
+    bool array(Array<Number>& v, std::size_t n) {
+        if (n > in_.size() / sizeof(Number) || !take(n * sizeof(Number))) {
+            ok_ = false;
+            return false;
+        }
+        v = Array<Number>(last_);
+        return true;
+    }
     // A count of items that take at least `each` bytes.
     std::uint32_t count(std::size_t each) {
         const std::uint32_t n = u32();
@@ -215,6 +295,21 @@ private:
     std::string_view last_;
     bool ok_ = true;
 };
+
+// The units [begin, end) of a pool that Reader::units read.
+std::u16string unitsText(std::string_view pool, std::size_t begin, std::size_t end) {
+    std::u16string v(end - begin, u'\0');
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(v.data(), pool.data() + 2 * begin, 2 * v.size());
+    } else {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const std::size_t at = 2 * (begin + i);
+            v[i] = static_cast<char16_t>(static_cast<unsigned char>(pool[at]) |
+                                         (static_cast<unsigned char>(pool[at + 1]) << 8));
+        }
+    }
+    return v;
+}
 
 } // namespace
 
@@ -270,7 +365,7 @@ bool writeCacheFile(const std::string& path, std::string_view kind, std::string_
     head.bytes(kind);
     head.bytes(key);
     head.u64(payload.size());
-    head.u32(checksum(payload));
+    head.u64(checksum(payload));
 
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -298,20 +393,22 @@ bool writeCacheFile(const std::string& path, std::string_view kind, std::string_
     return true;
 }
 
-std::optional<std::string> readCacheFile(const std::string& path, std::string_view kind,
-                                         std::string_view key) {
+std::optional<CachePayload> readCachePayload(const std::string& path, std::string_view kind,
+                                             std::string_view key) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
-    std::string bytes;
+    CachePayload file;
+    std::size_t got = 0;
     struct stat st {};
-    // No network of ours comes near a gigabyte; a larger file is not read at all.
+    // No network of ours comes near a gigabyte; a larger file is not read at all. The buffer is
+    // left uninitialised: only the bytes read are ever looked at.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1LL << 30)) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        const auto size = static_cast<std::size_t>(st.st_size);
+        file.bytes_.reset(new char[size]);
+        while (got < size) {
+            const ssize_t n = ::read(fd, file.bytes_.get() + got, size - got);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -320,60 +417,114 @@ std::optional<std::string> readCacheFile(const std::string& path, std::string_vi
             }
             got += static_cast<std::size_t>(n);
         }
-        bytes.resize(got);
     }
     ::close(fd);
-    if (bytes.size() < kMagic.size() ||
-        std::string_view(bytes).substr(0, kMagic.size()) != kMagic) {
+    const std::string_view bytes(file.bytes_.get(), got);
+    if (bytes.size() < kMagic.size() || bytes.substr(0, kMagic.size()) != kMagic) {
         return std::nullopt;
     }
-    Reader in(std::string_view(bytes).substr(kMagic.size()));
+    Reader in(bytes.substr(kMagic.size()));
     const std::uint32_t version = in.u32();
     const std::string_view storedKind = in.bytes();
     const std::string_view storedKey = in.bytes();
     const std::uint64_t size = in.u64();
-    const std::uint32_t sum = in.u32();
+    const std::uint64_t sum = in.u64();
     if (!in.ok() || version != kFormatVersion || storedKind != kind || storedKey != key) {
         return std::nullopt;
     }
-    const std::size_t headSize = kMagic.size() + 4 + 4 + kind.size() + 4 + key.size() + 8 + 4;
+    const std::size_t headSize = kMagic.size() + 4 + 4 + kind.size() + 4 + key.size() + 8 + 8;
     if (bytes.size() < headSize || bytes.size() - headSize != size) {
         return std::nullopt;
     }
-    // The payload is checked where it stands and moved to the front in place: a network's
-    // cache runs to megabytes, and a copy of it would be one more such allocation to fill.
-    if (checksum(std::string_view(bytes).substr(headSize)) != sum) {
+    // The payload is checked and used where it was read: a network's cache runs to megabytes.
+    file.payload_ = bytes.substr(headSize);
+    if (checksum(file.payload_) != sum) {
         return std::nullopt;
     }
-    bytes.erase(0, headSize);
-    return bytes;
+    return file;
 }
 
+std::optional<std::string> readCacheFile(const std::string& path, std::string_view kind,
+                                         std::string_view key) {
+    const std::optional<CachePayload> file = readCachePayload(path, kind, key);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::string(file->bytes());
+}
+
+// The payload: the network's counts; every text (the title, each line's name and stop sequence,
+// each stop name) as one pool of UTF-16 with a table of where each ends; per line the number of
+// its places; the distinct stop_ids as one pool of bytes with their ends; the places' latitudes,
+// longitudes and stop_ids (by number); the transfer links (by number); then the reach. Each part
+// is an array read with one copy, and the texts are cut from the pool, so that opening a large
+// network's cache costs little more than reading its bytes.
 std::string encodeNetwork(const Network& network) {
     Writer w;
-    w.text(network.title);
+    const auto lines = static_cast<std::size_t>(network.lineCount());
     w.u32(static_cast<std::uint32_t>(network.emptyEntries));
-    w.u32(static_cast<std::uint32_t>(network.lineCount()));
-    for (int i = 1; i <= network.lineCount(); ++i) {
-        w.text(network.linename[i]);
-        w.text(network.linestops[i]);
-        const auto& places = network.places[static_cast<std::size_t>(i)];
-        w.u32(static_cast<std::uint32_t>(places.size()));
-        for (const StopPlace& place : places) {
-            w.f64(place.latitude);
-            w.f64(place.longitude);
-            w.bytes(place.stopId);
+    w.u32(static_cast<std::uint32_t>(lines));
+    w.u32(static_cast<std::uint32_t>(network.stationCount()));
+    std::vector<std::uint32_t> textEnds;
+    textEnds.reserve(1 + 2 * lines + network.stationlist.size());
+    std::u16string pool;
+    const auto addText = [&](std::u16string_view text) {
+        pool.append(text);
+        textEnds.push_back(static_cast<std::uint32_t>(pool.size()));
+    };
+    addText(network.title);
+    for (std::size_t i = 1; i <= lines; ++i) {
+        addText(network.linename[i]);
+        addText(network.linestops[i]);
+    }
+    for (const std::u16string& name : network.stationlist) {
+        addText(name);
+    }
+    w.u32(static_cast<std::uint32_t>(pool.size()));
+    w.numbers(std::span<const std::uint32_t>(textEnds));
+    w.numbers(std::span<const char16_t>(pool));
+
+    // The stop_ids, each once, numbered as they first come.
+    std::unordered_map<std::string_view, std::uint32_t> idNumbers;
+    std::vector<std::uint32_t> idEnds;
+    std::string idPool;
+    const auto idNumber = [&](std::string_view id) {
+        const auto [it, added] =
+            idNumbers.try_emplace(id, static_cast<std::uint32_t>(idNumbers.size()));
+        if (added) {
+            idPool.append(id);
+            idEnds.push_back(static_cast<std::uint32_t>(idPool.size()));
+        }
+        return it->second;
+    };
+    std::vector<std::uint32_t> placeCounts;
+    std::vector<double> latitudes;
+    std::vector<double> longitudes;
+    std::vector<std::uint32_t> placeIds;
+    for (std::size_t i = 1; i <= lines; ++i) {
+        placeCounts.push_back(static_cast<std::uint32_t>(network.places[i].size()));
+        for (const StopPlace& place : network.places[i]) {
+            latitudes.push_back(place.latitude);
+            longitudes.push_back(place.longitude);
+            placeIds.push_back(idNumber(place.stopId));
         }
     }
-    w.u32(static_cast<std::uint32_t>(network.stationCount()));
-    for (const std::u16string& name : network.stationlist) {
-        w.text(name);
-    }
-    w.u32(static_cast<std::uint32_t>(network.transferLinks.size()));
+    std::vector<std::uint32_t> linkIds;
     for (const auto& [from, to] : network.transferLinks) {
-        w.bytes(from);
-        w.bytes(to);
+        linkIds.push_back(idNumber(from));
+        linkIds.push_back(idNumber(to));
     }
+    w.numbers(std::span<const std::uint32_t>(placeCounts));
+    w.u32(static_cast<std::uint32_t>(idEnds.size()));
+    w.u32(static_cast<std::uint32_t>(idPool.size()));
+    w.numbers(std::span<const std::uint32_t>(idEnds));
+    w.out.append(idPool);
+    w.numbers(std::span<const double>(latitudes));
+    w.numbers(std::span<const double>(longitudes));
+    w.numbers(std::span<const std::uint32_t>(placeIds));
+    w.u32(static_cast<std::uint32_t>(network.transferLinks.size()));
+    w.numbers(std::span<const std::uint32_t>(linkIds));
+
     // The reach: its radius, the point of every stop of every line, where each point's neighbours
     // begin, and the neighbours' points, distances and links, each an array.
     const WalkReach& reach = network.reach;
@@ -405,7 +556,7 @@ namespace {
 
 // Reads the reach that encodeNetwork wrote; every point and count is checked against the network
 // and the bytes left. A network without a reach (radius 0, no points) is fine.
-bool decodeReach(Reader& in, Network& network) {
+bool decodeReach(Reader& in, Network& network, const std::vector<std::uint32_t>& lineStops) {
     WalkReach reach;
     reach.radius = in.f64();
     const std::uint32_t points = in.u32();
@@ -422,18 +573,18 @@ bool decodeReach(Reader& in, Network& network) {
     std::uint32_t expected = 0;
     for (int i = 1; i <= network.lineCount(); ++i) {
         reach.lineStart[i] = expected;
-        expected += static_cast<std::uint32_t>(stopCount(network.linestops[i]));
+        expected += lineStops[static_cast<std::size_t>(i) - 1];
     }
     reach.lineStart[static_cast<std::size_t>(network.lineCount()) + 1] = expected;
     if (stops != expected || points > stops) {
         return false;
     }
-    std::vector<std::int32_t> neighbourPoints;
-    std::vector<double> metres;
-    std::vector<std::uint8_t> linked;
+    Array<std::int32_t> neighbourPoints;
+    Array<double> metres;
+    Array<std::uint8_t> linked;
     if (!in.numbers(reach.stopPoint, stops) || !in.numbers(reach.reachStart, points + 1u) ||
-        !in.numbers(neighbourPoints, neighbours) || !in.numbers(metres, neighbours) ||
-        !in.numbers(linked, neighbours)) {
+        !in.array(neighbourPoints, neighbours) || !in.array(metres, neighbours) ||
+        !in.array(linked, neighbours)) {
         return false;
     }
     const auto isPoint = [points](std::int32_t p) {
@@ -448,13 +599,15 @@ bool decodeReach(Reader& in, Network& network) {
         !std::is_sorted(reach.reachStart.begin(), reach.reachStart.end())) {
         return false;
     }
-    reach.reach.resize(neighbours);
+    reach.reach.reserve(neighbours);
     for (std::uint32_t k = 0; k < neighbours; ++k) {
-        if (!isPoint(neighbourPoints[k]) || !(metres[k] >= 0 && metres[k] <= 2.1e7) ||
-            linked[k] > 1) {
+        const std::int32_t point = neighbourPoints[k];
+        const double distance = metres[k];
+        const std::uint8_t link = linked[k];
+        if (!isPoint(point) || !(distance >= 0 && distance <= 2.1e7) || link > 1) {
             return false;
         }
-        reach.reach[k] = WalkReach::Neighbour{neighbourPoints[k], metres[k], linked[k] == 1};
+        reach.reach.push_back(WalkReach::Neighbour{point, distance, link == 1});
     }
     reach.indexServed();
     network.reach = std::move(reach);
@@ -466,52 +619,106 @@ bool decodeReach(Reader& in, Network& network) {
 std::optional<Network> decodeNetwork(std::string_view bytes) {
     Reader in(bytes);
     Network network;
-    network.title = in.text();
     const std::uint32_t emptyEntries = in.u32();
-    if (emptyEntries > 3) {
+    const std::uint32_t lines = in.u32();
+    const std::uint32_t stations = in.u32();
+    const std::uint32_t poolUnits = in.u32();
+    if (!in.ok() || emptyEntries > 3 || lines == 0) {
         return std::nullopt;
     }
     network.emptyEntries = static_cast<int>(emptyEntries);
-    const std::uint32_t lines = in.count(12);
+    // Each text's end in the pool: they never go back and the last is the pool's end.
+    Array<std::uint32_t> textEnds;
+    std::string_view pool;
+    if (!in.array(textEnds, 1 + 2 * std::size_t{lines} + stations) || !in.units(pool, poolUnits) ||
+        textEnds.back() != poolUnits || !textEnds.ascending()) {
+        return std::nullopt;
+    }
+    std::size_t nextText = 0;
+    const auto text = [&] {
+        const std::uint32_t begin = nextText == 0 ? 0 : textEnds[nextText - 1];
+        return unitsText(pool, begin, textEnds[nextText++]);
+    };
+    network.title = text();
     network.linename.reserve(std::size_t{lines} + 1);
     network.linestops.reserve(std::size_t{lines} + 1);
     network.places.reserve(std::size_t{lines} + 1);
-    for (std::uint32_t i = 0; i < lines && in.ok(); ++i) {
-        std::u16string name = in.text();
-        std::u16string stops = in.text();
-        const std::uint32_t count = in.count(20);
-        // A line's places are one per stop, or none at all.
-        if (count != 0 && count != static_cast<std::uint32_t>(stopCount(stops))) {
-            return std::nullopt;
-        }
-        std::vector<StopPlace> places(count);
-        for (StopPlace& place : places) {
-            place.latitude = in.f64();
-            place.longitude = in.f64();
-            place.stopId = in.bytes();
-            const bool unknown = std::isnan(place.latitude) && std::isnan(place.longitude);
-            if (!unknown && !(std::abs(place.latitude) <= 90 && std::abs(place.longitude) <= 180)) {
-                return std::nullopt;
-            }
-        }
-        network.addLine(std::move(name), std::move(stops), std::move(places));
+    for (std::uint32_t i = 0; i < lines; ++i) {
+        std::u16string name = text();
+        network.addLine(std::move(name), text());
     }
-    const std::uint32_t stations = in.count(4);
     network.stationlist.reserve(stations);
-    for (std::uint32_t k = 0; k < stations && in.ok(); ++k) {
-        network.stationlist.push_back(in.text());
+    for (std::uint32_t k = 0; k < stations; ++k) {
+        network.stationlist.push_back(text());
     }
-    const std::uint32_t links = in.count(8);
-    network.transferLinks.reserve(links);
-    for (std::uint32_t k = 0; k < links && in.ok(); ++k) {
-        std::string from(in.bytes());
-        std::string to(in.bytes());
-        network.transferLinks.emplace_back(std::move(from), std::move(to));
-    }
-    if (!in.ok() || !decodeReach(in, network)) {
+
+    // A line's places are one per stop, or none at all; every stop_id's number names one.
+    Array<std::uint32_t> placeCounts;
+    if (!in.array(placeCounts, lines)) {
         return std::nullopt;
     }
-    if (!in.atEnd() || network.lineCount() == 0) {
+    std::vector<std::uint32_t> lineStops(lines);
+    std::size_t placed = 0;
+    for (std::uint32_t i = 0; i < lines; ++i) {
+        lineStops[i] = static_cast<std::uint32_t>(stopCount(network.linestops[i + 1]));
+        const std::uint32_t count = placeCounts[i];
+        if (count != 0 && count != lineStops[i]) {
+            return std::nullopt;
+        }
+        placed += count;
+    }
+    const std::uint32_t ids = in.u32();
+    const std::uint32_t idBytes = in.u32();
+    Array<std::uint32_t> idEnds;
+    Array<double> latitudes;
+    Array<double> longitudes;
+    Array<std::uint32_t> placeIds;
+    if (!in.array(idEnds, ids) || !idEnds.ascending() ||
+        (ids == 0 ? idBytes != 0 : idEnds.back() != idBytes)) {
+        return std::nullopt;
+    }
+    const std::string_view idPool = in.raw(idBytes);
+    if (!in.array(latitudes, placed) || !in.array(longitudes, placed) ||
+        !in.array(placeIds, placed)) {
+        return std::nullopt;
+    }
+    const auto idOf = [&](std::uint32_t number) {
+        const std::uint32_t begin = number == 0 ? 0 : idEnds[number - 1];
+        return idPool.substr(begin, idEnds[number] - begin);
+    };
+    std::size_t at = 0;
+    for (std::uint32_t i = 1; i <= lines; ++i) {
+        std::vector<StopPlace>& places = network.places[i];
+        places.reserve(placeCounts[i - 1]);
+        for (const std::size_t end = at + placeCounts[i - 1]; at < end; ++at) {
+            const double latitude = latitudes[at];
+            const double longitude = longitudes[at];
+            const bool unknown = std::isnan(latitude) && std::isnan(longitude);
+            if ((!unknown && !(std::abs(latitude) <= 90 && std::abs(longitude) <= 180)) ||
+                placeIds[at] >= ids) {
+                return std::nullopt;
+            }
+            // Made in place: a StopPlace moved in would copy its stop_id a second time.
+            StopPlace& place = places.emplace_back();
+            place.latitude = latitude;
+            place.longitude = longitude;
+            place.stopId.assign(idOf(placeIds[at]));
+        }
+    }
+
+    const std::uint32_t links = in.count(8);
+    Array<std::uint32_t> linkIds;
+    if (!in.array(linkIds, 2 * std::size_t{links})) {
+        return std::nullopt;
+    }
+    network.transferLinks.reserve(links);
+    for (std::uint32_t k = 0; k < links; ++k) {
+        if (linkIds[2 * k] >= ids || linkIds[2 * k + 1] >= ids) {
+            return std::nullopt;
+        }
+        network.transferLinks.emplace_back(idOf(linkIds[2 * k]), idOf(linkIds[2 * k + 1]));
+    }
+    if (!in.ok() || !decodeReach(in, network, lineStops) || !in.atEnd()) {
         return std::nullopt;
     }
     return network;

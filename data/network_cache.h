@@ -8,6 +8,7 @@
 #include "data/network.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,22 @@ std::string cacheFilePath(const std::string& folder, std::string_view key, std::
 // over it), creating the folder. False when it could not be written.
 bool writeCacheFile(const std::string& path, std::string_view kind, std::string_view key,
                     std::string_view payload);
+// A cache file read whole with one read; its payload is used where it stands.
+class CachePayload {
+public:
+    std::string_view bytes() const { return payload_; }
+
+private:
+    friend std::optional<CachePayload> readCachePayload(const std::string&, std::string_view,
+                                                        std::string_view);
+    std::unique_ptr<char[]> bytes_;
+    std::string_view payload_;
+};
+
 // The payload of a cache file written for this kind and key by this version, or nothing.
+std::optional<CachePayload> readCachePayload(const std::string& path, std::string_view kind,
+                                             std::string_view key);
+// The same payload as a string of its own.
 std::optional<std::string> readCacheFile(const std::string& path, std::string_view kind,
                                          std::string_view key);
 

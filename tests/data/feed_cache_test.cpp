@@ -159,6 +159,36 @@ TEST_F(FeedCacheTest, FailedAndCancelledLoadsCacheNothing) {
     EXPECT_TRUE(cacheFiles().empty());
 }
 
+TEST_F(FeedCacheTest, EveryChangedBitOfAPayloadIsNoticed) {
+    // Long enough for the checksum's whole blocks and a last part block.
+    std::string payload;
+    for (int k = 0; k < 75; ++k) {
+        payload.push_back(static_cast<char>(k * 7));
+    }
+    const std::string path = cacheFilePath(cache, "key", "test");
+    ASSERT_TRUE(writeCacheFile(path, "test", "key", payload));
+    const std::string good = readFile(path);
+    ASSERT_EQ(readCacheFile(path, "test", "key"), payload);
+    const std::size_t head = good.size() - payload.size();
+    for (std::size_t at = head; at < good.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = good;
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+            writeFile(path, damaged);
+            ASSERT_FALSE(readCacheFile(path, "test", "key")) << at << " " << bit;
+        }
+    }
+    // A payload of zeros one zero longer, its size in the head mended to match, still differs.
+    ASSERT_TRUE(writeCacheFile(path, "test", "key", std::string(40, '\0')));
+    std::string longer = readFile(path) + '\0';
+    // The head ends in the payload's size (8 bytes) and checksum (8 bytes).
+    const std::size_t sizeAt = longer.size() - 41 - 16;
+    ASSERT_EQ(longer[sizeAt], 40);
+    longer[sizeAt] = 41;
+    writeFile(path, longer);
+    EXPECT_FALSE(readCacheFile(path, "test", "key"));
+}
+
 TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
     Network network;
     network.title = u"Test";
@@ -183,6 +213,75 @@ TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
         if (const auto decoded = decodeNetwork(damaged)) {
             EXPECT_EQ(decoded->lineCount(), 2);
         }
+    }
+}
+
+// The payload's parts are arrays found by counts and offsets; each one that points outside its
+// part, or goes back, is refused.
+TEST(NetworkCodingTest, EveryCountAndOffsetIsCheckedAgainstItsPart) {
+    Network network;
+    network.title = u"Test";
+    StopPlace place;
+    place.latitude = 1;
+    place.longitude = 2;
+    place.stopId = "S";
+    network.addLine(u"1", u"甲>乙>", {place, StopPlace()});
+    network.addLine(u"2", u"乙>");
+    network.stationlist = {u"甲", u"乙"};
+    network.transferLinks = {{"S", "T"}};
+    const std::string good = encodeNetwork(network);
+    const std::optional<Network> decoded = decodeNetwork(good);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(encodeNetwork(*decoded), good);
+    EXPECT_EQ(decoded->transferLinks, network.transferLinks);
+    EXPECT_EQ(decoded->places[1][0].stopId, "S");
+
+    // Four counts; the ends of the seven texts and their 14 units; two lines' place counts; the
+    // stop_ids "S", "" and "T" (two counts, three ends, two bytes); two latitudes, two longitudes
+    // and two stop_id numbers; the link count and the link's two numbers.
+    constexpr std::size_t kTextEnds = 16;
+    constexpr std::size_t kPool = kTextEnds + 7 * 4;
+    constexpr std::size_t kPlaceCounts = kPool + 14 * 2;
+    constexpr std::size_t kIdCount = kPlaceCounts + 2 * 4;
+    constexpr std::size_t kIdEnds = kIdCount + 8;
+    constexpr std::size_t kPlaceIds = kIdEnds + 3 * 4 + 2 + 2 * 16;
+    constexpr std::size_t kLinkIds = kPlaceIds + 2 * 4 + 4;
+    const auto u32At = [&good](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) {
+            v = (v << 8) | static_cast<unsigned char>(good[at + static_cast<std::size_t>(i)]);
+        }
+        return v;
+    };
+    ASSERT_EQ(u32At(kPool - 4), 14u);
+    ASSERT_EQ(u32At(kIdCount), 3u);
+    ASSERT_EQ(u32At(kLinkIds + 4), 2u);
+
+    struct Damage {
+        const char* what;
+        std::size_t at;
+        std::uint32_t value;
+    };
+    const Damage damages[] = {
+        {"more lines than the bytes could hold", 4, 0x7FFFFFFF},
+        {"a pool longer than the bytes", 12, 1000000},
+        {"a text ending before the one ahead of it", kTextEnds + 4, 3},
+        {"the last text ending past the pool", kPool - 4, 15},
+        {"the last text ending short of the pool", kPool - 4, 13},
+        {"places that are not one per stop", kPlaceCounts + 4, 1},
+        {"more stop_ids than there are", kIdCount, 4},
+        {"a stop_id ending before the one ahead of it", kIdEnds + 4, 0},
+        {"the last stop_id ending past its pool", kIdEnds + 8, 3},
+        {"a place's stop_id past the last", kPlaceIds + 4, 3},
+        {"a link's stop_id past the last", kLinkIds + 4, 3},
+        {"more links than the bytes could hold", kLinkIds - 4, 1000},
+    };
+    for (const Damage& damage : damages) {
+        std::string patched = good;
+        for (std::size_t i = 0; i < 4; ++i) {
+            patched[damage.at + i] = static_cast<char>((damage.value >> (8 * i)) & 0xFF);
+        }
+        EXPECT_FALSE(decodeNetwork(patched)) << damage.what;
     }
 }
 

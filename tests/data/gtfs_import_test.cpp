@@ -6,6 +6,7 @@
 #include "data/feed_source.h"
 #include "data/gtfs_import.h"
 #include "tests/data/feed_files.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,59 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Thousands of ids, far past the first size of the tables that find them: each is found again
+// among the others, and one given twice is named on the line where it comes again.
+TEST(GtfsImportTest, ManyIdsAreFoundAndARepeatedOneIsNamedWhereItComesAgain) {
+    constexpr int kStops = 500;
+    constexpr int kRoutes = 200;
+    constexpr int kTrips = 2000;
+    FeedFiles files;
+    files["stops.txt"] = "stop_id,stop_name\n";
+    for (int k = 0; k < kStops; ++k) {
+        files["stops.txt"] += "s" + std::to_string(k) + ",Stop " + std::to_string(k) + "\n";
+    }
+    files["routes.txt"] = "route_id,route_short_name\n";
+    for (int r = 0; r < kRoutes; ++r) {
+        files["routes.txt"] += "r" + std::to_string(r) + ",L" + std::to_string(r) + "\n";
+    }
+    files["trips.txt"] = "route_id,trip_id\n";
+    files["stop_times.txt"] = "trip_id,stop_id,stop_sequence\n";
+    // Trip t runs on route t % 200 with 1 + t % 7 stops; a route's line is its longest trip, the
+    // first of them on a tie.
+    const auto stopOf = [](int trip, int k) { return (trip * 13 + k * 31) % kStops; };
+    std::vector<int> longest(kRoutes, -1);
+    for (int t = 0; t < kTrips; ++t) {
+        const int route = t % kRoutes;
+        files["trips.txt"] += "r" + std::to_string(route) + ",t" + std::to_string(t) + "\n";
+        for (int k = 0; k < 1 + t % 7; ++k) {
+            files["stop_times.txt"] += "t" + std::to_string(t) + ",s" +
+                                       std::to_string(stopOf(t, k)) + "," + std::to_string(k) +
+                                       "\n";
+        }
+        if (longest[route] < 0 || t % 7 > longest[route] % 7) {
+            longest[route] = t;
+        }
+    }
+    const Network network = imported(files);
+    ASSERT_EQ(network.lineCount(), kRoutes);
+    for (int r = 0; r < kRoutes; ++r) {
+        std::string expected;
+        for (int k = 0; k < 1 + longest[r] % 7; ++k) {
+            expected += "Stop " + std::to_string(stopOf(longest[r], k)) + ">";
+        }
+        EXPECT_EQ(network.lineName(r + 1),
+                  std::u16string(u"L") + text::utf16FromUtf8(std::to_string(r)));
+        EXPECT_EQ(network.lineStops(r + 1), text::utf16FromUtf8(expected)) << r;
+    }
+
+    files["trips.txt"] += "r3,t1234\n";
+    MemoryFeed feed(files);
+    const ImportResult repeated = importGtfs(feed);
+    ASSERT_TRUE(repeated.error);
+    EXPECT_EQ(repeated.error->text(), "trips.txt, line " + std::to_string(kTrips + 2) +
+                                          ": trip_id \"t1234\" is given twice");
+}
 
 TEST(GtfsImportTest, AFeedWhoseTripsHaveNoStopsHasNoUsableLine) {
     FeedFiles files = test::smallFeed();

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +99,19 @@ TEST(NetworkLoad, StopCountIsTheNumberOfSeparators) {
     EXPECT_EQ(stopCount(u""), 0);
     EXPECT_EQ(stopCount(u"甲>"), 1);
     EXPECT_EQ(stopCount(u"甲>乙>丙>"), 3);
+    // Counted four units at a time: any length, and units that share a byte with the separator
+    // ('>' is U+003E) or differ from it in the top bit only, are counted as the plain count does.
+    const std::u16string alphabet = {u'>', u'\u3E00', u'\u803E', u'\u003F', u'\uFFFF', u'\0'};
+    std::mt19937 random(5);
+    for (std::size_t length = 0; length < 40; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::u16string text;
+            for (std::size_t k = 0; k < length; ++k) {
+                text.push_back(alphabet[random() % alphabet.size()]);
+            }
+            ASSERT_EQ(stopCount(text), std::count(text.begin(), text.end(), u'>')) << length;
+        }
+    }
 }
 
 class BuiltinNetwork : public test::LoadedNetwork {};
