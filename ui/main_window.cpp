@@ -17,6 +17,7 @@
 #include "platform/forms/component_host.h"
 #include "platform/forms/image_control.h"
 #include "platform/forms/image_list.h"
+#include "platform/forms/label.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_box.h"
 #include "platform/forms/picture_box.h"
@@ -63,6 +64,35 @@ public:
 
 private:
     std::function<void()> then_;
+};
+
+// A change the engine makes to a stop box's text. The engine runs the box's change handler
+// itself, inside its caller, as for any text set by code; while an EngineChange on the box
+// lives, the box's change event leaves the handler to the engine instead of echoing the change
+// back. Changes nest (a handler may set another box), so the live ones form a chain.
+class EngineChange {
+public:
+    explicit EngineChange(const forms::ComboBox& box)
+        : box_(box)
+        , outer_(innermost_) {
+        innermost_ = this;
+    }
+    ~EngineChange() { innermost_ = outer_; }
+    EngineChange(const EngineChange&) = delete;
+    EngineChange& operator=(const EngineChange&) = delete;
+
+    static bool underway(const forms::ComboBox& box) {
+        for (const EngineChange* change = innermost_; change != nullptr; change = change->outer_)
+            if (&change->box_ == &box)
+                return true;
+        return false;
+    }
+
+private:
+    const forms::ComboBox& box_;
+    const EngineChange* const outer_;
+    // Controls live on the user-interface thread only.
+    static inline const EngineChange* innermost_ = nullptr;
 };
 
 } // namespace
@@ -113,6 +143,9 @@ std::unique_ptr<MainWindow> MainWindow::create(std::string& error,
     window->table_ = std::move(network);
     if (!buildForm1(window->form_, window->c_, window->texts_, error, map))
         return nullptr;
+    const Form1Controls& c = window->c_;
+    window->mapViewer_.emplace(*c.PicMap, *c.Image1, *c.HScroll1, *c.VScroll1);
+    window->websiteLink_.emplace(*c.labfindbus, *c.DDEText);
     window->frame_ = new FixedFrame(window->form_.window());
     new MenuShortcutsFirst(window->form_.window());
     MainWindow* self = window.get();
@@ -194,8 +227,19 @@ void MainWindow::bindEvents() {
     };
     c_.HScroll1->onChange = [self] { self->HScroll1_Change(); };
     c_.VScroll1->onChange = [self] { self->VScroll1_Change(); };
-    bindMapViewer();
-    bindLink();
+    c_.Image1->onMouseDown = [self](const forms::MouseEvent& e) {
+        self->Image1_MouseDown(e.button, e.shift, e.x, e.y);
+    };
+    c_.Image1->onMouseMove = [self](const forms::MouseEvent& e) {
+        self->Image1_MouseMove(e.button, e.shift, e.x, e.y);
+    };
+    c_.Image1->onMouseUp = [self](const forms::MouseEvent& e) {
+        self->Image1_MouseUp(e.button, e.shift, e.x, e.y);
+    };
+    c_.labfindbus->onClick = [self] { self->labfindbus_Click(); };
+    c_.labfindbus->onMouseMove = [self](const forms::MouseEvent&) { self->labfindbus_MouseMove(); };
+    // Moves over the panel's own controls are theirs, not the panel's.
+    c_.Picture3->onMouseMove = [self](const forms::MouseEvent&) { self->Picture3_MouseMove(); };
 
     // A failure inside the tab header while it takes a new size has no caller to return to.
     c_.HeadTitle1->onResizeError = [self](const forms::ComponentError& error) {
@@ -208,7 +252,7 @@ void MainWindow::bindStopBox(forms::ComboBox* box, StopBox which, void (MainWind
     MainWindow* self = this;
     box->onChange = [self, box, which, change] {
         self->state_.setEditTextByUser(which, box->text());
-        if (!self->mirroring_)
+        if (!EngineChange::underway(*box))
             (self->*change)();
     };
     // Picking an entry changes the text without running the change handler.
@@ -344,10 +388,6 @@ void MainWindow::cmdStation_Click() {
     engine_->cmdStation_Click();
 }
 
-void MainWindow::cmbStation_DragDrop() {
-    // Dropping on the stop box does nothing.
-}
-
 void MainWindow::cmdPass_Click() {
     if (!engine_)
         return;
@@ -368,23 +408,6 @@ void MainWindow::cmbStop_Change() {
 void MainWindow::cmbStation_Change() {
     if (engine_)
         engine_->cmbStation_Change();
-}
-
-// The map's position rule in single precision. PicMap's Left is that of its tab: parked far
-// to the left while the tab "公交车" shows, which is why a change of tab applies it again.
-
-void MainWindow::HScroll1_Change() {
-    const forms::PictureBox& map = *c_.PicMap;
-    forms::Image& image = *c_.Image1;
-    const float value = c_.HScroll1->value();
-    (void)image.setLeft(map.left() - (image.width() - map.width()) * value / 100.0f);
-}
-
-void MainWindow::VScroll1_Change() {
-    const forms::PictureBox& map = *c_.PicMap;
-    forms::Image& image = *c_.Image1;
-    const float value = c_.VScroll1->value();
-    (void)image.setTop(map.top() - (image.height() - map.height()) * value / 100.0f - 350.0f);
 }
 
 // The model into the controls.
@@ -445,9 +468,9 @@ void MainWindow::view1ToolTipChanged(std::u16string_view text) {
 }
 
 void MainWindow::stopBoxTextSet(StopBox box, std::u16string_view text) {
-    mirroring_ = true;
-    comboOf(box)->setText(text);
-    mirroring_ = false;
+    forms::ComboBox& combo = *comboOf(box);
+    const EngineChange fromEngine(combo);
+    combo.setText(text);
 }
 
 void MainWindow::stopBoxEntriesReplaced(StopBox box, std::span<const std::u16string> entries) {

@@ -19,8 +19,9 @@
 #include "platform/forms/list_view.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
-#include "ui/browser_launcher.h"
 #include "ui/form1_controls.h"
+#include "ui/map_viewer.h"
+#include "ui/website_link.h"
 
 namespace kavento::forms {
 class ComboBox;
@@ -33,7 +34,8 @@ class FixedFrame;
 // Form1, the main window: the design of form1_controls, the route table and the query engine
 // with its form-state model. The window pushes the user's edits into the model, runs the
 // engine's procedures as its handlers and mirrors the model into its controls through the
-// model's observer interface; the queries themselves live in the engine.
+// model's observer interface; the queries themselves live in the engine. The map viewer and the
+// website link are parts of their own, which the window's handlers of those controls call.
 class MainWindow final : private query::FormStateObserver {
 public:
     // Makes Form1 and loads it (Form_Load) with `network`, or the built-in network when there is
@@ -78,32 +80,27 @@ public:
     void View1_Click();
     void cmdLine_Click();
     void cmdStation_Click();
-    void cmbStation_DragDrop();
     void cmdPass_Click();
     void cmbStart_Change();
     void cmbStop_Change();
     void cmbStation_Change();
-    // The map's position rule, horizontal and vertical.
-    void HScroll1_Change();
-    void VScroll1_Change();
-    // Dragging the map (map_viewer.cpp). X and Y are twips from the map's top-left corner.
-    void Image1_MouseDown(std::int16_t button, std::int16_t shift, float X, float Y);
-    void Image1_MouseMove(std::int16_t button, std::int16_t shift, float X, float Y);
-    void Image1_MouseUp(std::int16_t button, std::int16_t shift, float X, float Y);
-    // The website link (link_label.cpp).
-    void labfindbus_Click();
-    void labfindbus_MouseMove();
-    void Picture3_MouseMove();
-    // DDEText's link and how openurl waits for a browser it started (tests shorten them).
-    DdeLink& DDETextLink() { return DDETextLink_; }
-    BrowserStartPacing& browserStartPacing() { return browserStartPacing_; }
+    // The map viewer's: the bars move the map; the mouse drags it (X and Y are twips from the
+    // map's top-left corner; the button and shift state are not looked at).
+    void HScroll1_Change() { mapViewer_->followHorizontalBar(); }
+    void VScroll1_Change() { mapViewer_->followVerticalBar(); }
+    void Image1_MouseDown(std::int16_t, std::int16_t, float X, float Y) { mapViewer_->grab(X, Y); }
+    void Image1_MouseMove(std::int16_t, std::int16_t, float X, float Y) { mapViewer_->drag(X, Y); }
+    void Image1_MouseUp(std::int16_t, std::int16_t, float, float) { mapViewer_->letGo(); }
+    // The website link's.
+    void labfindbus_Click() { websiteLink_->open(); }
+    void labfindbus_MouseMove() { websiteLink_->pointerOnLink(); }
+    void Picture3_MouseMove() { websiteLink_->pointerOnPanel(); }
+    WebsiteLink& websiteLink() { return *websiteLink_; }
 
 private:
     MainWindow();
 
     void bindEvents();
-    void bindMapViewer();
-    void bindLink();
     void bindStopBox(forms::ComboBox* box, query::StopBox which, void (MainWindow::*change)());
     forms::ComboBox* comboOf(query::StopBox which) const;
     // The boxes' texts as the user left them; picking an entry runs no change handler, so the
@@ -134,15 +131,10 @@ private:
     std::unique_ptr<query::QueryEngine> engine_;
     std::function<void()> openAboutBox_;
     std::string loadError_;
-    // While the model's text goes into a box, the box's change handler is the engine's to run.
-    bool mirroring_ = false;
     FixedFrame* frame_ = nullptr;
-    // The map's drag: where the button went down on the map, and whether a drag is on.
-    std::int32_t dragx = 0;
-    std::int32_t dragy = 0;
-    bool dragflag = false;
-    DdeLink DDETextLink_;
-    BrowserStartPacing browserStartPacing_;
+    // The window's parts over its controls, made with the controls.
+    std::optional<MapViewer> mapViewer_;
+    std::optional<WebsiteLink> websiteLink_;
     // The outer size the last layout was made for.
     float laidOutWidth_ = -1;
     float laidOutHeight_ = -1;

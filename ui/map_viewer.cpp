@@ -1,40 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The map viewer: dragging the map. The scroll bars' position rule (HScroll1_Change,
-// VScroll1_Change) lives with the layout in main_window.cpp; a drag turns the pointer's place
-// back into bar values by the inverse of that rule, so the bars always say where the map is.
+// A drag turns the pointer's place back into bar values by the inverse of the position rule, so
+// the bars always say where the map is.
+#include "ui/map_viewer.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
+#include "platform/com/variant.h"
 #include "platform/forms/image_control.h"
 #include "platform/forms/picture_box.h"
 #include "platform/forms/scroll_bar.h"
-#include "ui/main_window.h"
 
 namespace kavento::ui {
 
 namespace {
-
-// To the nearest integer, halves to the even neighbour, whatever the floating-point rounding
-// mode happens to be.
-double roundHalfEven(double x) {
-    const double down = std::floor(x);
-    const double rest = x - down;
-    if (rest < 0.5)
-        return down;
-    if (rest > 0.5)
-        return down + 1;
-    return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
 
 // A pointer position in whole twips. Positions come from the screen and stay far inside the
 // range; the bounds only keep the conversion defined.
 std::int32_t wholeTwips(float twips) {
     constexpr double low = std::numeric_limits<std::int32_t>::min();
     constexpr double high = std::numeric_limits<std::int32_t>::max();
-    const double rounded = roundHalfEven(twips);
+    const double rounded = com::roundHalfEven(twips);
     if (!(rounded >= low))
         return std::numeric_limits<std::int32_t>::min();
     if (rounded > high)
@@ -48,68 +35,67 @@ std::int32_t wholeTwips(float twips) {
 std::optional<double> barValue(double offset, double span) {
     if (span == 0)
         return std::nullopt;
-    return 100 * offset / span;
+    return MapViewer::kBarRange * offset / span;
 }
 
 } // namespace
 
-void MainWindow::bindMapViewer() {
-    MainWindow* self = this;
-    c_.Image1->onMouseDown = [self](const forms::MouseEvent& e) {
-        self->Image1_MouseDown(e.button, e.shift, e.x, e.y);
-    };
-    c_.Image1->onMouseMove = [self](const forms::MouseEvent& e) {
-        self->Image1_MouseMove(e.button, e.shift, e.x, e.y);
-    };
-    c_.Image1->onMouseUp = [self](const forms::MouseEvent& e) {
-        self->Image1_MouseUp(e.button, e.shift, e.x, e.y);
-    };
+MapViewer::MapViewer(forms::PictureBox& frame, forms::Image& map, forms::ScrollBar& horizontal,
+                     forms::ScrollBar& vertical)
+    : frame_(frame)
+    , map_(map)
+    , horizontal_(horizontal)
+    , vertical_(vertical) {}
+
+void MapViewer::followHorizontalBar() {
+    const float value = horizontal_.value();
+    (void)map_.setLeft(frame_.left() - (map_.width() - frame_.width()) * value / kBarRange);
 }
 
-void MainWindow::Image1_MouseDown(std::int16_t /*button*/, std::int16_t /*shift*/, float X,
-                                  float Y) {
-    // Any button grabs the map.
+void MapViewer::followVerticalBar() {
+    const float value = vertical_.value();
+    (void)map_.setTop(frame_.top() - (map_.height() - frame_.height()) * value / kBarRange -
+                      kMapTopOffset);
+}
+
+void MapViewer::grab(float X, float Y) {
     dragx = wholeTwips(X);
     dragy = wholeTwips(Y);
     dragflag = true;
 }
 
-void MainWindow::Image1_MouseMove(std::int16_t /*button*/, std::int16_t /*shift*/, float X,
-                                  float Y) {
+void MapViewer::drag(float X, float Y) {
     if (!dragflag)
         return;
     // The rules below move the map up to four times; on screen it moves once, when all is done.
-    const forms::Control::GeometryHold hold(*c_.Image1);
-    const forms::PictureBox& frame = *c_.PicMap;
-    const forms::Image& map = *c_.Image1;
+    const forms::Control::GeometryHold hold(map_);
     // Where the map would stand with the grabbed point under the pointer.
-    const double wantedTop = static_cast<double>(Y) - dragy + map.top();
-    const double wantedLeft = static_cast<double>(X) - dragx + map.left();
-    std::optional<double> v = barValue(static_cast<double>(frame.top()) - wantedTop - 350,
-                                       static_cast<double>(map.height()) - frame.height());
-    std::optional<double> h = barValue(static_cast<double>(frame.left()) - wantedLeft,
-                                       static_cast<double>(map.width()) - frame.width());
+    const double wantedTop = static_cast<double>(Y) - dragy + map_.top();
+    const double wantedLeft = static_cast<double>(X) - dragx + map_.left();
+    std::optional<double> v =
+        barValue(static_cast<double>(frame_.top()) - wantedTop - kMapTopOffset,
+                 static_cast<double>(map_.height()) - frame_.height());
+    std::optional<double> h = barValue(static_cast<double>(frame_.left()) - wantedLeft,
+                                       static_cast<double>(map_.width()) - frame_.width());
     if (v && *v < 0)
         v = 0;
     if (h && *h < 0)
         h = 0;
-    if (v && *v > 100)
-        v = 100;
-    if (h && *h > 100)
-        h = 100;
+    if (v && *v > kBarRange)
+        v = kBarRange;
+    if (h && *h > kBarRange)
+        h = kBarRange;
     // A bar whose value changes moves the map at once (its change handler); one that keeps its
     // value runs nothing, so both rules are applied again below.
     if (v)
-        (void)c_.VScroll1->setValue(static_cast<std::int16_t>(roundHalfEven(*v)));
+        (void)vertical_.setValue(static_cast<std::int16_t>(com::roundHalfEven(*v)));
     if (h)
-        (void)c_.HScroll1->setValue(static_cast<std::int16_t>(roundHalfEven(*h)));
-    VScroll1_Change();
-    HScroll1_Change();
+        (void)horizontal_.setValue(static_cast<std::int16_t>(com::roundHalfEven(*h)));
+    followVerticalBar();
+    followHorizontalBar();
 }
 
-void MainWindow::Image1_MouseUp(std::int16_t /*button*/, std::int16_t /*shift*/, float /*X*/,
-                                float /*Y*/) {
-    // Any button lets go.
+void MapViewer::letGo() {
     dragflag = false;
 }
 

@@ -501,13 +501,13 @@ private slots:
         SilentBrowser browser(ddeFolder(), "KAVENTOBROWSER");
         QVERIFY(browser.listening());
         writeHttpEntries(browserCommand(), "KaventoBrowser", "WWW_OpenURL");
-        BrowserStartPacing& pacing = w->browserStartPacing();
+        BrowserStartPacing& pacing = w->websiteLink().browserStartPacing();
         // As the window is made: waits of a quarter second, two seconds at most in all, the real
         // waiting, and the link's time-out of 5 seconds.
         QCOMPARE(pacing.step.count(), 250);
         QCOMPARE(pacing.limit.count(), 2000);
         QVERIFY(!pacing.wait);
-        QCOMPARE(w->DDETextLink().timeout.count(), 5000);
+        QCOMPARE(w->websiteLink().DDETextLink().timeout.count(), 5000);
         if (step >= 0)
             pacing.step = std::chrono::milliseconds(step);
         if (limit >= 0)
@@ -557,15 +557,18 @@ private slots:
     void everyOtherFailureEndsInTheMessage() {
         QFETCH(QString, kind);
         QFETCH(int, tries);
-        w->DDETextLink().timeout = 200ms;
         std::unique_ptr<AnsweringBrowser> answering;
         std::unique_ptr<SilentBrowser> silent;
         if (kind == QLatin1String("refused") || kind == QLatin1String("timeout")) {
+            // Long enough for the set-up to succeed on a busy machine; the late reply comes
+            // well after it.
+            w->websiteLink().DDETextLink().timeout = 1000ms;
             answering = std::make_unique<AnsweringBrowser>(
                 "KaventoBrowser", "WWW_OpenURL", dde::Reply{kind == QLatin1String("timeout"), "no"},
-                kind == QLatin1String("timeout") ? 500ms : 0ms);
+                kind == QLatin1String("timeout") ? 2500ms : 0ms);
             QVERIFY(answering->listening());
         } else {
+            w->websiteLink().DDETextLink().timeout = 200ms;
             silent = std::make_unique<SilentBrowser>(ddeFolder(), "KAVENTOBROWSER");
             QVERIFY(silent->listening());
         }
@@ -582,7 +585,7 @@ private slots:
             writeHttpEntries(browserCommand(), "KaventoBrowser", "WWW_OpenURL");
 
         int waits = 0;
-        w->browserStartPacing().wait = [&](std::chrono::milliseconds) { ++waits; };
+        w->websiteLink().browserStartPacing().wait = [&](std::chrono::milliseconds) { ++waits; };
         clickLink();
         QCOMPARE(shownMessages().size(), std::size_t{1});
         QCOMPARE(shownMessages().front().text, kFailure);
@@ -590,7 +593,8 @@ private slots:
         QCOMPARE(waits, 0);
         QVERIFY(startsSettled().isEmpty());
         if (answering) {
-            QCOMPARE(answering->requests().size(), std::size_t{1});
+            // The browser's thread writes the request down in its own time.
+            QTRY_COMPARE(answering->requests().size(), std::size_t{1});
             QCOMPARE(qs(c().DDEText->text()), QStringLiteral(" "));
         } else {
             QCOMPARE(silent->initiates().size(), std::size_t(tries));

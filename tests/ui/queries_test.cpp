@@ -269,6 +269,26 @@ private slots:
         QCOMPARE(c().View1->rowCount(), 321);
     }
 
+    // A text the engine sets runs the box's change handler once, inside the engine; the box's
+    // own change event does not echo it back for a second run.
+    void aTextTheEngineSetsRebuildsTheEntriesOnce() {
+        int startRebuilds = 0;
+        int stopRebuilds = 0;
+        // Ends the counting with the test, whichever way it ends.
+        const QObject counting;
+        connect(c().cmbStart->comboBox()->model(), &QAbstractItemModel::modelReset, &counting,
+                [&] { ++startRebuilds; });
+        connect(c().cmbStop->comboBox()->model(), &QAbstractItemModel::modelReset, &counting,
+                [&] { ++stopRebuilds; });
+        press(*c().cmdPass);
+        QCOMPARE(qs(c().cmbStart->text()), QString());
+        QCOMPARE(startRebuilds, 1);
+        QCOMPARE(stopRebuilds, 1);
+        // A change made outside the engine still runs the handler.
+        c().cmbStart->setText(u"天河");
+        QCOMPARE(startRebuilds, 2);
+    }
+
     void transferSearchReportsEachConnectionInThreeRows() {
         searchTransfer(QStringLiteral("南方大厦"), QStringLiteral("天河城"));
         const QStringList rows = rowTexts(*w);

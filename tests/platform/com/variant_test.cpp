@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/com/dispatch_object.h"
 
@@ -66,6 +67,21 @@ TEST(Variant, ConvertsToI2RoundingHalvesToEven) {
             EXPECT_EQ(out, c.out) << std::string(shown.begin(), shown.end());
         }
     }
+}
+
+// The one rounding of the tree: the control's tags and the map's drag depend on it.
+TEST(RoundHalfEven, HalvesGoToTheEvenNeighbourAndOthersToTheNearest) {
+    const std::pair<double, double> cases[] = {
+        {0.5, 0},   {1.5, 2},      {2.5, 2},       {-0.5, -0},
+        {-1.5, -2}, {-2.5, -2},    {2.4999999, 2}, {2.5000001, 3},
+        {-7.6, -8}, {151.65, 152}, {1e300, 1e300}, {4503599627370497.0, 4503599627370497.0},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(roundHalfEven(in), out) << in;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(roundHalfEven(inf), inf);
+    EXPECT_EQ(roundHalfEven(-inf), -inf);
+    EXPECT_TRUE(std::isnan(roundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(Variant, ConvertsToI4AndColour) {
