@@ -11,6 +11,7 @@
 #include "query/form_state.h"
 #include "query/query_engine.h"
 #include "tests/support/reference_search.h"
+#include "text/utf8.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +103,7 @@ void BM_TransferPlain(benchmark::State& state, std::u16string start, std::u16str
 void registerPair(const std::string& what, const std::u16string& start,
                   const std::u16string& destination, bool plainToo) {
     const std::string name =
-        what + "/" + bench::benchName(start) + "/" + bench::benchName(destination);
+        what + "/" + text::utf8FromUtf16(start) + "/" + text::utf8FromUtf16(destination);
     benchmark::RegisterBenchmark(("BM_Transfer/" + name).c_str(), [=](benchmark::State& s) {
         BM_Transfer(s, start, destination);
     })->Unit(benchmark::kMillisecond);
@@ -159,20 +160,20 @@ int main(int argc, char** argv) {
     const std::u16string other = n.stationlist[n.stationlist.size() / 3];
     for (const std::u16string& text : {std::u16string(u"路"), std::u16string(u"东江"), name,
                                        std::u16string(u""), std::u16string(u"*")}) {
-        benchmark::RegisterBenchmark(("BM_Completion/" + bench::benchName(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_Completion/" + text::utf8FromUtf16(text)).c_str(),
                                      [text](benchmark::State& s) { BM_Completion(s, text); })
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_CompletionPlain/" + bench::benchName(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_CompletionPlain/" + text::utf8FromUtf16(text)).c_str(),
                                      [text](benchmark::State& s) { BM_CompletionPlain(s, text); })
             ->Unit(benchmark::kMicrosecond);
     }
     for (const std::u16string& text : {std::u16string(u""), std::u16string(u"路"), name}) {
-        benchmark::RegisterBenchmark(("BM_StopLookup/" + bench::benchName(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_StopLookup/" + text::utf8FromUtf16(text)).c_str(),
                                      [text](benchmark::State& s) { BM_StopLookup(s, text); })
             ->Unit(benchmark::kMillisecond);
     }
     for (const std::u16string& text : {std::u16string(u"1"), std::u16string(u"3000")}) {
-        benchmark::RegisterBenchmark(("BM_LineLookup/" + bench::benchName(text)).c_str(),
+        benchmark::RegisterBenchmark(("BM_LineLookup/" + text::utf8FromUtf16(text)).c_str(),
                                      [text](benchmark::State& s) { BM_LineLookup(s, text); })
             ->Unit(benchmark::kMillisecond);
     }

@@ -29,10 +29,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPaintEvent>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
@@ -52,6 +50,7 @@
 #include "platform/forms/scroll_bar.h"
 #include "platform/forms/tabbed_container.h"
 #include "platform/forms/text_box.h"
+#include "tests/support/control_registry.h"
 #include "ui/cjk_fonts.h"
 #include "ui/main_window.h"
 
@@ -129,17 +128,12 @@ int sweepStep(int i) {
     return phase < 110 ? phase + 1 : 219 - phase;
 }
 
-std::unique_ptr<QTemporaryDir> registryFolder;
 std::unique_ptr<ui::MainWindow> mainWindow;
 std::unique_ptr<QWidget> peerWindows[2];
 
 ui::MainWindow* window() {
     if (mainWindow)
         return mainWindow.get();
-    registryFolder = std::make_unique<QTemporaryDir>();
-    qputenv("KAVENTO_REGISTRY", registryFolder->filePath(QStringLiteral("registry")).toLocal8Bit());
-    if (QProcess::execute(QStringLiteral(REGSVR_PATH), {QStringLiteral(WIMBREL_PATH)}) != 0)
-        return nullptr;
     std::string error;
     mainWindow = ui::MainWindow::create(error);
     if (!mainWindow) {
@@ -361,6 +355,11 @@ BENCHMARK(BM_LineLookupClick)->UseManualTime()->Iterations(20)->Unit(benchmark::
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ui::installCjkFonts();
+    const kavento::test::ControlRegistry registry("kavento-bench");
+    if (const kavento::test::ProgramRun run = registry.registerControl(); run.exitCode != 0) {
+        std::fprintf(stderr, "the control library could not be registered: %s\n", run.out.c_str());
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

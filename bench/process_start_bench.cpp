@@ -34,13 +34,12 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include "bench/large_feed.h"
 #include "bench/paired.h"
 #include "data/feed_loader.h"
 #include "data/network_cache.h"
+#include "tests/support/control_registry.h"
 #include "ui/feed_opening.h"
 
 extern char** environ;
@@ -187,8 +186,6 @@ std::optional<Start> startOnce(Display& display, const std::vector<std::string>&
     return start;
 }
 
-std::unique_ptr<QTemporaryDir> registryFolder;
-
 std::string binary(const char* name) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name)).toStdString();
 }
@@ -253,11 +250,11 @@ BENCHMARK(BM_CachedFeedAgainstBuiltin)
 int main(int argc, char** argv) {
     // For the feed's map only; the bench shows no window of its own.
     QGuiApplication app(argc, argv);
-    registryFolder = std::make_unique<QTemporaryDir>();
-    qputenv("KAVENTO_REGISTRY", registryFolder->filePath(QStringLiteral("registry")).toLocal8Bit());
-    if (QProcess::execute(QString::fromStdString(binary("regsvr")),
-                          {QString::fromStdString(binary("Wimbrel.ocx"))}) != 0) {
-        std::fprintf(stderr, "the control library could not be registered\n");
+    const kavento::test::ControlRegistry registry("kavento-bench");
+    if (const kavento::test::ProgramRun run =
+            registry.registerServer(binary("regsvr"), binary("Wimbrel.ocx"));
+        run.exitCode != 0) {
+        std::fprintf(stderr, "the control library could not be registered: %s\n", run.out.c_str());
         return 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -8,11 +8,11 @@
 
 #include "bench/paired.h"
 #include "bench/query_floor.h"
-#include "cli/utf8.h"
 #include "data/network.h"
 #include "language/translated_texts.h"
 #include "query/form_state.h"
 #include "query/query_engine.h"
+#include "text/utf8.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,7 +159,7 @@ void add(const std::string& name, Function function, Arguments... arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    using kavento::cli::utf8FromUtf16;
+    using kavento::text::utf8FromUtf16;
     for (const std::u16string text : {u"", u"天河", u"?", u"*", u"[天白]?路"})
         add("BM_Completion/" + utf8FromUtf16(text), BM_Completion, text);
     for (const std::u16string text : {u"", u"天河"})

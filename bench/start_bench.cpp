@@ -16,11 +16,10 @@
 #include <memory>
 
 #include <QApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include "bench/large_feed.h"
 #include "data/feed_loader.h"
+#include "tests/support/control_registry.h"
 #include "ui/cjk_fonts.h"
 #include "ui/feed_opening.h"
 #include "ui/main_window.h"
@@ -28,14 +27,6 @@
 namespace {
 
 using namespace kavento;
-
-std::unique_ptr<QTemporaryDir> registryFolder;
-
-bool registerControl() {
-    registryFolder = std::make_unique<QTemporaryDir>();
-    qputenv("KAVENTO_REGISTRY", registryFolder->filePath(QStringLiteral("registry")).toLocal8Bit());
-    return QProcess::execute(QStringLiteral(REGSVR_PATH), {QStringLiteral(WIMBREL_PATH)}) == 0;
-}
 
 // Closing the window is not part of the start: the clock stops while it goes (the engine then
 // waits for its stop index, which a running window builds while the user looks at it).
@@ -82,8 +73,9 @@ BENCHMARK(BM_WindowStartCachedFeed)->Unit(benchmark::kMillisecond)->MinTime(2);
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ui::installCjkFonts();
-    if (!registerControl()) {
-        std::fprintf(stderr, "the control library could not be registered\n");
+    const kavento::test::ControlRegistry registry("kavento-bench");
+    if (const kavento::test::ProgramRun run = registry.registerControl(); run.exitCode != 0) {
+        std::fprintf(stderr, "the control library could not be registered: %s\n", run.out.c_str());
         return 1;
     }
     benchmark::Initialize(&argc, argv);

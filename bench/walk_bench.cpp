@@ -16,6 +16,7 @@
 #include "query/form_state.h"
 #include "query/query_engine.h"
 #include "tests/support/reference_search.h"
+#include "text/utf8.h"
 #include "tools/feedgen/street_feed.h"
 
 #include <benchmark/benchmark.h>
@@ -107,7 +108,7 @@ void BM_TransferPlain(benchmark::State& state, double walk, std::u16string start
 void registerPair(const std::string& what, const std::u16string& start,
                   const std::u16string& destination, bool plainToo) {
     const std::string name =
-        what + "/" + bench::benchName(start) + "/" + bench::benchName(destination);
+        what + "/" + text::utf8FromUtf16(start) + "/" + text::utf8FromUtf16(destination);
     for (const double walk : {0.0, data::kImportedWalkMetres}) {
         const std::string label = "walk" + std::to_string(static_cast<int>(walk)) + "/" + name;
         benchmark::RegisterBenchmark(("BM_Transfer/" + label).c_str(), [=](benchmark::State& s) {
@@ -158,8 +159,8 @@ void registerBusiest() {
               [](const Timed& a, const Timed& b) { return a.seconds > b.seconds; });
     std::fprintf(stderr, "%zu searches with a 200 m walk, the slowest %.2f ms (%s to %s)\n",
                  timed.size(), timed.front().seconds * 1000,
-                 bench::benchName(timed.front().start).c_str(),
-                 bench::benchName(timed.front().destination).c_str());
+                 text::utf8FromUtf16(timed.front().start).c_str(),
+                 text::utf8FromUtf16(timed.front().destination).c_str());
     for (std::size_t i = 0; i < std::min<std::size_t>(3, timed.size()); ++i) {
         registerPair("busiest", timed[i].start, timed[i].destination, false);
     }

@@ -2,10 +2,10 @@
 #include "cli/busq_app.h"
 
 #include "cli/display_width.h"
-#include "cli/utf8.h"
 
 #include "data/feed_loader.h"
 #include "data/network_cache.h"
+#include "text/utf8.h"
 
 #include <QLocale>
 #include <QString>
@@ -25,6 +25,8 @@ using query::ResultList;
 using query::ResultRow;
 using query::StopBox;
 using query::TextList;
+using text::appendUtf8;
+using text::utf16FromUtf8;
 
 namespace {
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/display_width.h"
 
-#include "cli/utf8.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace kavento::cli {
+
+using text::takeCodePoint;
 
 namespace {
 

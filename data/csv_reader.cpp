@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/csv_reader.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -38,94 +40,6 @@ std::ptrdiff_t MemorySource::read(char* buffer, std::size_t size) {
     std::memcpy(buffer, bytes_.data(), n);
     bytes_.remove_prefix(n);
     return static_cast<std::ptrdiff_t>(n);
-}
-
-std::size_t findInvalidUtf8(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Plain ASCII eight bytes at a time.
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t low = 0x80;
-        std::uint32_t high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) {
-                low = 0xA0; // no overlong forms
-            } else if (c == 0xED) {
-                high = 0x9F; // no surrogates
-            }
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) {
-                low = 0x90;
-            } else if (c == 0xF4) {
-                high = 0x8F; // nothing past U+10FFFF
-            }
-        } else {
-            return i;
-        }
-        if (i + length > n || s[i + 1] < low || s[i + 1] > high) {
-            return i;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                return i;
-            }
-        }
-        i += length;
-    }
-    return npos;
-}
-
-void appendUtf16(std::u16string& out, std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        std::uint32_t cp;
-        if (c < 0x80) {
-            cp = c;
-            i += 1;
-        } else if (c < 0xE0 && i + 1 < n) {
-            cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-            i += 2;
-        } else if (c < 0xF0 && i + 2 < n) {
-            cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-            i += 3;
-        } else if (i + 3 < n) {
-            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
-                 (s[i + 3] & 0x3Fu);
-            i += 4;
-        } else {
-            cp = 0xFFFD; // a cut sequence; validated input has none
-            i = n;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
 }
 
 CsvReader::CsvReader(ByteSource& source, std::size_t bufferSize)
@@ -253,7 +167,7 @@ CsvReader::Scan CsvReader::scanRecord() {
     }
 
     const std::string_view raw(buf + begin_, pos - begin_);
-    const std::size_t bad = findInvalidUtf8(raw);
+    const std::size_t bad = text::findInvalidUtf8(raw);
     if (bad != npos) {
         fail(nextLine_ + static_cast<std::uint64_t>(std::count(
                              raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(bad), '\n')),

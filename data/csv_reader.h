@@ -81,11 +81,4 @@ private:
     std::optional<CsvError> error_;
 };
 
-// The first place in `bytes` that is not valid UTF-8 (overlong forms, surrogates and values past
-// U+10FFFF included), or npos.
-std::size_t findInvalidUtf8(std::string_view bytes);
-
-// Appends UTF-8 `bytes`, which must be valid, as UTF-16.
-void appendUtf16(std::u16string& out, std::string_view bytes);
-
 } // namespace kavento::data

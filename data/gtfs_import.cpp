@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/gtfs_import.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -32,7 +34,8 @@ std::string_view trimBlanks(std::string_view text) {
 // the stop sequence) written as the full-width '＞'.
 std::u16string nameText(std::string_view field) {
     std::u16string name;
-    appendUtf16(name, trimBlanks(field));
+    // The reader has checked the bytes: nothing is replaced.
+    text::appendUtf16FromUtf8(name, trimBlanks(field));
     std::replace(name.begin(), name.end(), kStopSeparator, u'\uFF1E');
     return name;
 }

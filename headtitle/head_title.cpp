@@ -341,55 +341,56 @@ HRESULT formControls(IDispatch* extender, std::vector<ComPtr<IDispatch>>& items)
                        kProgId);
 }
 
-} // namespace
-
-HRESULT HeadTitle::selectTitle(std::int16_t k) {
-    bool userMode = true;
-    if (const HRESULT hr = ambientUserMode(site_.get(), userMode); FAILED(hr))
-        return hr;
-    // While the host is designed nothing moves; without a host there is nothing to arrange.
-    if (!userMode || !site_)
-        return S_OK;
-
+// The host's view of this control: its extender, the name the host gave it and the tag that
+// prefixes its panels' tags.
+struct HostView {
     ComPtr<IDispatch> extender;
-    if (const HRESULT hr = site_->extender(extender); FAILED(hr))
-        return hr;
-    if (!extender)
-        return reportError(E_UNEXPECTED, "The host gave the HeadTitle no extender.", kProgId);
-    std::u16string ownName, prefix;
-    if (const HRESULT hr = textProperty(extender.get(), u"Name", ownName); FAILED(hr))
-        return hr;
-    if (const HRESULT hr = textProperty(extender.get(), u"Tag", prefix); FAILED(hr))
-        return hr;
+    std::u16string ownName;
+    std::u16string prefix;
+};
 
-    // Find this control on the host's side; the last match wins.
-    std::vector<ComPtr<IDispatch>> controls;
-    if (const HRESULT hr = formControls(extender.get(), controls); FAILED(hr))
+HRESULT hostView(IControlSite* site, HostView& out) {
+    if (const HRESULT hr = site->extender(out.extender); FAILED(hr))
         return hr;
-    ComPtr<IDispatch> self;
+    if (!out.extender)
+        return reportError(E_UNEXPECTED, "The host gave the HeadTitle no extender.", kProgId);
+    if (const HRESULT hr = textProperty(out.extender.get(), u"Name", out.ownName); FAILED(hr))
+        return hr;
+    return textProperty(out.extender.get(), u"Tag", out.prefix);
+}
+
+// This control on the host's side; the last match of its name wins.
+HRESULT findSelf(const HostView& host, ComPtr<IDispatch>& self) {
+    std::vector<ComPtr<IDispatch>> controls;
+    if (const HRESULT hr = formControls(host.extender.get(), controls); FAILED(hr))
+        return hr;
     for (const ComPtr<IDispatch>& c : controls) {
         std::u16string name;
         if (const HRESULT hr = textProperty(c.get(), u"Name", name); FAILED(hr))
             return hr;
-        if (name == ownName)
+        if (name == host.ownName)
             self = c;
     }
+    return S_OK;
+}
 
-    // Take the panels over and colour them like the control.
-    if (const HRESULT hr = formControls(extender.get(), controls); FAILED(hr))
+// Moves every panel of the form into the control and colours it like the control; `adopted`
+// counts them.
+HRESULT adoptPanels(const HostView& host, const ComPtr<IDispatch>& self, const Variant& color,
+                    const Variant& picture, int& adopted) {
+    std::vector<ComPtr<IDispatch>> controls;
+    if (const HRESULT hr = formControls(host.extender.get(), controls); FAILED(hr))
         return hr;
-    const Variant picture = storedPicture_ ? Variant(storedPicture_) : Variant::nothing();
-    const Variant color(static_cast<std::int32_t>(backColor_));
-    int counter = -1;
+    adopted = 0;
     for (const ComPtr<IDispatch>& c : controls) {
         std::u16string name, tag;
         if (const HRESULT hr = textProperty(c.get(), u"Name", name); FAILED(hr))
             return hr;
-        if (name == ownName)
+        if (name == host.ownName)
             continue;
         if (const HRESULT hr = textProperty(c.get(), u"Tag", tag); FAILED(hr))
             return hr;
-        if (!isPanelTag(tag, prefix))
+        if (!isPanelTag(tag, host.prefix))
             continue;
         if (!self)
             return reportError(CTL_E_OBJECTREQUIRED,
@@ -402,13 +403,43 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
             return hr;
         if (const HRESULT hr = setPanelProperty(c.get(), u"Picture", picture, true); FAILED(hr))
             return hr;
-        ++counter;
+        ++adopted;
     }
-    const auto n = static_cast<int>(titles_.size());
-    if (counter != n - 1)
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT HeadTitle::selectTitle(std::int16_t k) {
+    bool userMode = true;
+    if (const HRESULT hr = ambientUserMode(site_.get(), userMode); FAILED(hr))
+        return hr;
+    // While the host is designed nothing moves; without a host there is nothing to arrange.
+    if (!userMode || !site_)
         return S_OK;
 
+    HostView host;
+    if (const HRESULT hr = hostView(site_.get(), host); FAILED(hr))
+        return hr;
+    ComPtr<IDispatch> self;
+    if (const HRESULT hr = findSelf(host, self); FAILED(hr))
+        return hr;
+    const Variant picture = storedPicture_ ? Variant(storedPicture_) : Variant::nothing();
+    const Variant color(static_cast<std::int32_t>(backColor_));
+    int adopted = 0;
+    if (const HRESULT hr = adoptPanels(host, self, color, picture, adopted); FAILED(hr))
+        return hr;
+    // Until there is a panel for every title, the titles stay as they are.
+    if (adopted != static_cast<int>(titles_.size()))
+        return S_OK;
+
+    stackTitles(k);
+    return openPanel(k, host.prefix);
+}
+
+void HeadTitle::stackTitles(std::int16_t k) {
     // Titles up to k hang from the top, the later ones stand at the bottom.
+    const auto n = static_cast<int>(titles_.size());
     const float h0 = titles_[0].height;
     const auto height = static_cast<float>(height_);
     for (int i = 0; i < n; ++i) {
@@ -416,7 +447,9 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
         t.top = i <= k ? static_cast<float>(i) * h0 : height - 60 - static_cast<float>(n - i) * h0;
         place(t);
     }
+}
 
+HRESULT HeadTitle::openPanel(std::int16_t k, std::u16string_view prefix) {
     // Open panel k in the gap under its title, hide every other one.
     ComPtr<IDispatch> containedCollection;
     if (const HRESULT hr = site_->containedControls(containedCollection); FAILED(hr))
@@ -424,6 +457,8 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
     std::vector<ComPtr<IDispatch>> contained;
     if (const HRESULT hr = collectionItems(containedCollection.get(), contained); FAILED(hr))
         return hr;
+    const auto n = static_cast<float>(titles_.size());
+    const auto height = static_cast<float>(height_);
     const Title& selected = titles_[static_cast<std::size_t>(k)];
     for (const ComPtr<IDispatch>& c : contained) {
         std::u16string tag;
@@ -443,7 +478,7 @@ HRESULT HeadTitle::selectTitle(std::int16_t k) {
             {u"Top", selected.height + selected.top - 30},
             {u"Left", selected.left},
             {u"Width", selected.width},
-            {u"Height", height - 60 - static_cast<float>(n) * selected.height + 40},
+            {u"Height", height - 60 - n * selected.height + 40},
         };
         for (const auto& [property, value] : placement) {
             if (const HRESULT hr = setPanelProperty(c.get(), property, Variant(value)); FAILED(hr))

@@ -68,7 +68,10 @@ private:
 
     com::HRESULT loadProperties(com::IPropertyBag* bag);
     com::HRESULT layoutTitles();
+    // Selecting title k: take the form's panels over, stack the titles about k, open panel k.
     com::HRESULT selectTitle(std::int16_t k);
+    void stackTitles(std::int16_t k);
+    com::HRESULT openPanel(std::int16_t k, std::u16string_view prefix);
     void titleClicked(std::int16_t k);
 
     com::ServerLock lock_;

@@ -114,7 +114,7 @@ void openurl(std::string_view url, DdeLink& DDEText, const BrowserStartPacing& p
         if (counter == 0) {
             // A browser that cannot be started (no command registered, a missing program) will
             // not answer the retries either.
-            if (!shell::startProgram(command).started) {
+            if (!shell::startProgram(command).ok()) {
                 reportBrowserFailure(DDEText);
                 return;
             }

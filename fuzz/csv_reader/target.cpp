@@ -6,6 +6,7 @@
 
 #include "data/csv_reader.h"
 #include "fuzz/fuzz_text.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +64,7 @@ Reading readAll(ByteSource& source, std::size_t bufferSize) {
         Record record{reader.line(), {}};
         for (std::size_t i = 0; i < reader.fieldCount(); ++i) {
             const std::string_view field = reader.field(i);
-            FUZZ_CHECK(kavento::data::findInvalidUtf8(field) == std::string_view::npos);
+            FUZZ_CHECK(kavento::text::isValidUtf8(field));
             record.fields.emplace_back(field);
         }
         FUZZ_CHECK(reader.field(reader.fieldCount()).empty());

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// busq's UTF-8 reading and writing, its display width and the unescaping of its session fields.
+// The UTF-8 codec's reading and writing, busq's display width and the unescaping of its session
+// fields.
 
 #include "cli/busq_app.h"
 #include "cli/display_width.h"
-#include "cli/utf8.h"
 #include "fuzz/fuzz_text.h"
+#include "text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kavento::cli;
+    using namespace kavento::text;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const std::u16string text = utf16FromUtf8(bytes);

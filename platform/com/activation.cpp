@@ -13,6 +13,7 @@
 #include "platform/com/server_exports.h"
 #include "platform/com/server_registration.h"
 #include "platform/registry/registry.h"
+#include "text/utf8.h"
 
 namespace kavento::com {
 
@@ -31,36 +32,6 @@ struct LoadedServer {
 // One table for the process: the program and every server share this library.
 std::mutex tableMutex;
 std::map<std::string, LoadedServer> loadedServers;
-
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | c >> 6));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | c >> 12));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | c >> 18));
-            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 HRESULT registryReadFailure(reg::LStatus status, const std::string& key) {
     std::string text = "The registry could not be read at HKEY_CLASSES_ROOT\\" + key + " (error " +
@@ -104,11 +75,12 @@ HRESULT loadServer(const std::string& path, const std::string& className, Loaded
                            "The server file \"" + path + "\" of the class " + className +
                                " does not exist.",
                            path);
-    if (const std::string why = untrustedLibraryReason(path); !why.empty())
-        return reportError(E_ACCESSDENIED,
-                           "The server file \"" + path + "\" of the class " + className +
-                               " is not loaded, since others could have changed it: " + why + ".",
-                           path);
+    if (const platform::Result trusted = checkLibraryTrust(path); !trusted.ok())
+        return reportError(
+            E_ACCESSDENIED,
+            "The server file \"" + path + "\" of the class " + className +
+                " is not loaded, since others could have changed it: " + trusted.detail + ".",
+            path);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
@@ -245,7 +217,7 @@ HRESULT classIdFromProgId(std::string_view progId, Guid& clsid) {
 }
 
 HRESULT classIdFromProgId(std::u16string_view progId, Guid& clsid) {
-    return classIdFromProgId(std::string_view(utf8(progId)), clsid);
+    return classIdFromProgId(std::string_view(text::utf8FromUtf16(progId)), clsid);
 }
 
 void freeUnusedLibraries() {

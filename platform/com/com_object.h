@@ -91,7 +91,6 @@ public:
     void lock() { ++locks_; }
     void unlock() { --locks_; }
     bool canUnload() const { return locks_.load() == 0; }
-    long lockCount() const { return locks_.load(); }
 
     // LockServer: a lock taken by a client, counted among the others. Releasing one that was
     // never taken is refused (false): it would take away the lock of a live object and let the

@@ -56,18 +56,18 @@ void appendParts(std::deque<std::string>& parts, std::string_view path, bool atF
 
 } // namespace
 
-std::string untrustedLibraryReason(const std::string& path) {
+platform::Result checkLibraryTrust(const std::string& path) {
     if (path.empty() || path.front() != '/')
-        return "\"" + path + "\" is not an absolute path";
+        return platform::failure("\"" + path + "\" is not an absolute path");
     // Resolves the path part by part as the kernel does, checking each folder it passes.
     std::deque<std::string> parts;
     appendParts(parts, path, false);
     std::string current = "/";
     struct stat st {};
     if (::stat("/", &st) != 0)
-        return "the root folder cannot be examined";
+        return platform::failure("the root folder cannot be examined");
     if (std::string problem = ownershipProblem("/", st, "folder"); !problem.empty())
-        return problem;
+        return platform::failure(problem);
     int links = 0;
     while (!parts.empty()) {
         const std::string part = parts.front();
@@ -81,16 +81,17 @@ std::string untrustedLibraryReason(const std::string& path) {
         }
         const std::string next = current == "/" ? "/" + part : current + "/" + part;
         if (::lstat(next.c_str(), &st) != 0)
-            return "\"" + next + "\" cannot be examined: " + std::strerror(errno);
+            return platform::failure("\"" + next +
+                                     "\" cannot be examined: " + std::strerror(errno));
         if (S_ISLNK(st.st_mode)) {
             // The link lies in a folder checked already; what it names is checked in turn.
             if (++links > kMaxLinks)
-                return "\"" + path + "\" passes through too many symbolic links";
+                return platform::failure("\"" + path + "\" passes through too many symbolic links");
             std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) +
                                      1);
             const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
             if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
-                return "the symbolic link \"" + next + "\" cannot be read";
+                return platform::failure("the symbolic link \"" + next + "\" cannot be read");
             const std::string_view to(target.data(), static_cast<std::size_t>(n));
             if (to.front() == '/')
                 current = "/";
@@ -99,15 +100,15 @@ std::string untrustedLibraryReason(const std::string& path) {
         }
         const bool last = parts.empty();
         if (!last && !S_ISDIR(st.st_mode))
-            return "\"" + next + "\" is not a folder";
+            return platform::failure("\"" + next + "\" is not a folder");
         if (last && !S_ISREG(st.st_mode))
-            return "\"" + next + "\" is not a regular file";
+            return platform::failure("\"" + next + "\" is not a regular file");
         if (std::string problem = ownershipProblem(next, st, last ? "file" : "folder");
             !problem.empty())
-            return problem;
+            return platform::failure(problem);
         current = next;
     }
-    return {};
+    return platform::success();
 }
 
 } // namespace kavento::com

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/result.h"
+
 namespace kavento::com {
 
 // Whether a component library may be loaded into this process. Whoever can change the file, or
@@ -12,7 +14,7 @@ namespace kavento::com {
 // keeps them from replacing entries they do not own. Symbolic links are followed as the loader
 // follows them, and the folders they lie in are checked too. `path` must be absolute.
 //
-// Returns an empty text when the library may be loaded, else a sentence saying what is wrong.
-std::string untrustedLibraryReason(const std::string& path);
+// Fails, with a sentence saying what is wrong, when the library may not be loaded.
+platform::Result checkLibraryTrust(const std::string& path);
 
 } // namespace kavento::com

@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace kavento::dde {
 
 inline constexpr std::chrono::milliseconds kDefaultTimeout{5000};
@@ -41,24 +43,17 @@ enum class Status {
     Failed,     // anything else: unsafe folder, bad arguments, system errors
 };
 
-const char* statusName(Status status);
-
-struct Result {
-    Status status = Status::Ok;
-    std::string text;   // the reply of a successful request
-    std::string detail; // what went wrong, for messages and logs
-
-    bool ok() const { return status == Status::Ok; }
-};
+// text: the reply of a successful request.
+using Result = platform::BasicResult<Status>;
 
 // The folder that holds the sockets, without creating or checking it (without
 // XDG_RUNTIME_DIR, the link's target, or the link itself when it does not exist yet).
 std::string folderPath();
 
+enum class FolderStatus { Ok, Missing, Failed };
 // Creates the folder when missing (create) and checks that it is private to this user.
-// Returns its path, or nothing with the reason in *error; with create false, a missing
-// folder gives nothing and an empty *error.
-std::optional<std::string> privateFolder(bool create, std::string* error);
+// text: its path. With create false, a missing folder is Missing (and no detail).
+platform::BasicResult<FolderStatus> privateFolder(bool create);
 
 // The file name (without folder) of a service's socket: the lower-cased service name with
 // every byte outside [a-z0-9._-] written as %HH, and ".sock" appended.

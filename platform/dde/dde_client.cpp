@@ -98,13 +98,14 @@ Result Conversation::initiate(std::string_view service, std::string_view topic,
         service.size() + topic.size() + 16 > kMaxRequestFrame) {
         return failure(Status::Failed, "the service or topic name is not usable");
     }
-    std::string error;
-    const auto folder = privateFolder(false, &error);
-    if (!folder) {
-        return error.empty() ? failure(Status::NoAnswer, "no application serves DDE here yet")
-                             : failure(Status::Failed, error);
+    const auto folder = privateFolder(false);
+    if (folder.status == FolderStatus::Missing) {
+        return failure(Status::NoAnswer, "no application serves DDE here yet");
     }
-    const std::string path = *folder + "/" + socketFileName(service);
+    if (!folder.ok()) {
+        return failure(Status::Failed, folder.detail);
+    }
+    const std::string path = folder.text + "/" + socketFileName(service);
     if (path.size() >= sizeof(sockaddr_un::sun_path)) {
         return failure(Status::Failed, "the service name is too long: " + std::string(service));
     }

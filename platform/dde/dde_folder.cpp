@@ -14,10 +14,18 @@ namespace kavento::dde {
 
 namespace {
 
-void setError(std::string* error, std::string text) {
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
+using FolderResult = platform::BasicResult<FolderStatus>;
+
+FolderResult folderFound(std::string path) {
+    return FolderResult{FolderStatus::Ok, std::move(path), {}};
+}
+
+FolderResult folderMissing() {
+    return FolderResult{FolderStatus::Missing, {}, {}};
+}
+
+FolderResult folderFailure(std::string detail) {
+    return FolderResult{FolderStatus::Failed, {}, std::move(detail)};
 }
 
 // This user's cache folder, where the link to the fallback folder lives; empty when unknown.
@@ -89,59 +97,58 @@ bool makeFolders(const std::string& folder) {
 // make it first, found through a link in this user's cache folder. A link that no longer leads
 // to a private folder of ours (say /tmp was cleaned) is replaced, under a lock so that two
 // processes starting together agree on one folder.
-std::optional<std::string> fallbackFolder(bool create, std::string* error) {
+FolderResult fallbackFolder(bool create) {
     const std::string link = fallbackLinkPath();
     if (link.empty()) {
-        setError(error, "cannot place the DDE folder: neither XDG_RUNTIME_DIR, XDG_CACHE_HOME "
-                        "nor HOME is set");
-        return std::nullopt;
+        return folderFailure("cannot place the DDE folder: neither XDG_RUNTIME_DIR, "
+                             "XDG_CACHE_HOME nor HOME is set");
     }
     if (!create) {
         const std::string target = readLink(link);
         if (target.empty()) {
-            setError(error, std::string()); // nobody made one yet
-            return std::nullopt;
+            return folderMissing(); // nobody made one yet
         }
         if (const std::string problem = privacyProblem(target); !problem.empty()) {
-            setError(error, problem == "missing"
-                                ? std::string()
-                                : "refusing the DDE folder " + target + ": " + problem);
-            return std::nullopt;
+            return problem == "missing"
+                       ? folderMissing()
+                       : folderFailure("refusing the DDE folder " + target + ": " + problem);
         }
-        return target;
+        return folderFound(target);
     }
     const std::string folder = link.substr(0, link.rfind('/'));
     if (!makeFolders(folder)) {
-        setError(error, "cannot create " + folder + ": " + std::strerror(errno));
-        return std::nullopt;
+        return folderFailure("cannot create " + folder + ": " + std::strerror(errno));
     }
     const int lock =
         ::open((link + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-        setError(error, "cannot lock " + link + ".lock: " + std::strerror(errno));
+        FolderResult failed =
+            folderFailure("cannot lock " + link + ".lock: " + std::strerror(errno));
         if (lock >= 0) {
             ::close(lock);
         }
-        return std::nullopt;
+        return failed;
     }
-    std::optional<std::string> result;
+    FolderResult result;
     std::string target = readLink(link);
     if (!target.empty() && target.front() == '/' && privacyProblem(target).empty()) {
-        result = target;
+        result = folderFound(target);
     } else {
         std::string made = "/tmp/kavento-dde-" + std::to_string(::geteuid()) + "-XXXXXX";
         struct stat st {};
         if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-            setError(error, "cannot use " + link + " as the link to the DDE folder: it is no link");
+            result = folderFailure("cannot use " + link +
+                                   " as the link to the DDE folder: it is no link");
         } else if (::mkdtemp(made.data()) == nullptr) {
-            setError(error,
-                     "cannot create a DDE folder in /tmp: " + std::string(std::strerror(errno)));
+            result = folderFailure("cannot create a DDE folder in /tmp: " +
+                                   std::string(std::strerror(errno)));
         } else if ((::unlink(link.c_str()) != 0 && errno != ENOENT) ||
                    ::symlink(made.c_str(), link.c_str()) != 0) {
-            setError(error, "cannot link " + link + " to the DDE folder: " + std::strerror(errno));
+            result = folderFailure("cannot link " + link +
+                                   " to the DDE folder: " + std::strerror(errno));
             ::rmdir(made.c_str());
         } else {
-            result = made;
+            result = folderFound(made);
         }
     }
     ::close(lock);
@@ -163,27 +170,24 @@ std::string folderPath() {
     return target.empty() ? link : target;
 }
 
-std::optional<std::string> privateFolder(bool create, std::string* error) {
+platform::BasicResult<FolderStatus> privateFolder(bool create) {
     const char* dir = std::getenv("KAVENTO_DDE_DIR");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if ((dir == nullptr || *dir == '\0') && (runtime == nullptr || runtime[0] != '/')) {
-        return fallbackFolder(create, error);
+        return fallbackFolder(create);
     }
     std::string path = folderPath();
     if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        setError(error, "cannot create the DDE folder " + path + ": " + std::strerror(errno));
-        return std::nullopt;
+        return folderFailure("cannot create the DDE folder " + path + ": " + std::strerror(errno));
     }
     const std::string problem = privacyProblem(path);
     if (problem == "missing") {
-        setError(error, std::string());
-        return std::nullopt;
+        return folderMissing();
     }
     if (!problem.empty()) {
-        setError(error, "refusing the DDE folder " + path + ": " + problem);
-        return std::nullopt;
+        return folderFailure("refusing the DDE folder " + path + ": " + problem);
     }
-    return path;
+    return folderFound(path);
 }
 
 } // namespace kavento::dde

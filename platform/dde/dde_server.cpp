@@ -23,10 +23,8 @@ constexpr std::size_t kMaxConnections = 32;
 // A peer that does not read its replies is dropped once this much is waiting for it.
 constexpr std::size_t kMaxPendingOutput = 2 * kMaxReplyFrame;
 
-void setError(std::string* error, std::string text) {
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
+Server::ListenResult listenFailure(std::string detail) {
+    return Server::ListenResult{Server::Listen::Failed, {}, std::move(detail)};
 }
 
 } // namespace
@@ -69,41 +67,39 @@ Server::~Server() {
     }
 }
 
-Server::Listen Server::listen(std::string* error) {
+Server::ListenResult Server::listen() {
     if (listenFd_ >= 0) {
-        return Listen::Listening;
+        return ListenResult{};
     }
     if (wakeRead_ < 0) {
-        setError(error, "cannot create the server's wake-up pipe");
-        return Listen::Failed;
+        return listenFailure("cannot create the server's wake-up pipe");
     }
     if (service_.empty() || service_.find('\0') != std::string::npos) {
-        setError(error, "a DDE service needs a name");
-        return Listen::Failed;
+        return listenFailure("a DDE service needs a name");
     }
-    const auto folder = privateFolder(true, error);
-    if (!folder) {
-        return Listen::Failed;
+    const auto folder = privateFolder(true);
+    if (!folder.ok()) {
+        return listenFailure(folder.detail);
     }
-    socketPath_ = *folder + "/" + socketFileName(service_);
+    socketPath_ = folder.text + "/" + socketFileName(service_);
     if (socketPath_.size() >= sizeof(sockaddr_un::sun_path)) {
-        setError(error, "the service name is too long: " + service_);
-        return Listen::Failed;
+        return listenFailure("the service name is too long: " + service_);
     }
     // The lock says who owns the service; the socket file alone may be left from a crash.
     lockFd_ =
         ::open((socketPath_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) {
-        setError(error, "cannot open " + socketPath_ + ".lock: " + std::strerror(errno));
-        return Listen::Failed;
+        return listenFailure("cannot open " + socketPath_ + ".lock: " + std::strerror(errno));
     }
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
-        setError(error, busy ? service_ + " is already being served"
-                             : "cannot lock " + socketPath_ + ".lock: " + std::strerror(errno));
+        ListenResult result{busy ? Listen::AlreadyServing : Listen::Failed,
+                            {},
+                            busy ? service_ + " is already being served"
+                                 : "cannot lock " + socketPath_ + ".lock: " + std::strerror(errno)};
         ::close(lockFd_);
         lockFd_ = -1;
-        return busy ? Listen::AlreadyServing : Listen::Failed;
+        return result;
     }
     ::unlink(socketPath_.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -112,17 +108,18 @@ Server::Listen Server::listen(std::string* error) {
     std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
     if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, 16) != 0) {
-        setError(error, "cannot listen on " + socketPath_ + ": " + std::strerror(errno));
+        ListenResult result =
+            listenFailure("cannot listen on " + socketPath_ + ": " + std::strerror(errno));
         if (fd >= 0) {
             ::close(fd);
         }
         ::unlink(socketPath_.c_str());
         ::close(lockFd_);
         lockFd_ = -1;
-        return Listen::Failed;
+        return result;
     }
     listenFd_ = fd;
-    return Listen::Listening;
+    return ListenResult{};
 }
 
 void Server::stop() {

@@ -58,9 +58,10 @@ public:
     Server& operator=(const Server&) = delete;
 
     enum class Listen { Listening, AlreadyServing, Failed };
+    using ListenResult = platform::BasicResult<Listen>;
     // Creates the private folder when needed and starts listening. AlreadyServing when
     // another server holds the service.
-    Listen listen(std::string* error = nullptr);
+    ListenResult listen();
 
     // Serves until stop() or until nothing arrived for idleLimit (zero: no limit).
     // Returns true when it stopped for being idle.

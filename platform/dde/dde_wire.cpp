@@ -179,24 +179,6 @@ std::string folded(std::string_view text) {
 
 } // namespace wire
 
-const char* statusName(Status status) {
-    switch (status) {
-    case Status::Ok:
-        return "ok";
-    case Status::NoAnswer:
-        return "no application answered";
-    case Status::Refused:
-        return "refused";
-    case Status::TimedOut:
-        return "timed out";
-    case Status::BrokenPeer:
-        return "broken peer";
-    case Status::Failed:
-        return "failed";
-    }
-    return "unknown";
-}
-
 std::string socketFileName(std::string_view service) {
     std::string name;
     for (const char c : wire::folded(service)) {

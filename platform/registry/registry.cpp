@@ -265,7 +265,9 @@ ReadView loadSnapshot(Snapshot& cache, const std::string& path) {
     fresh.valid = true;
     auto tree = std::make_shared<RegistryTree>();
     StoreFile file;
-    fresh.status = loadStoreFile(path, *tree, file, fresh.problem);
+    StoreResult loaded = loadStoreFile(path, *tree, file);
+    fresh.status = loaded.status;
+    fresh.problem = std::move(loaded.detail);
     fresh.exists = file.exists;
     fresh.identity = file.identity;
     if (fresh.status == ERROR_CANTREAD) {
@@ -359,23 +361,24 @@ LStatus beginTransaction() {
         t_lastError = kNoMachineFile;
         return ERROR_CANTREAD;
     }
-    std::string problem;
-    std::string resolved;
-    LStatus status = resolveStorePath(path, resolved, problem);
-    if (status == ERROR_SUCCESS && !makeFolders(folderOf(resolved))) {
-        problem = "cannot create the folder of registry file " + path + ": " + std::strerror(errno);
-        status = ERROR_CANTWRITE;
+    StoreResult step = resolveStorePath(path);
+    const std::string resolved = step.text;
+    if (step.ok() && !makeFolders(folderOf(resolved))) {
+        step = StoreResult{ERROR_CANTWRITE,
+                           {},
+                           "cannot create the folder of registry file " + path + ": " +
+                               std::strerror(errno)};
     }
-    if (status == ERROR_SUCCESS) {
-        status = transaction->lock.acquire(resolved, problem);
+    if (step.ok()) {
+        step = transaction->lock.acquire(resolved);
     }
-    if (status == ERROR_SUCCESS) {
+    if (step.ok()) {
         transaction->tree = std::make_shared<RegistryTree>();
-        status = loadStoreFile(path, *transaction->tree, transaction->file, problem);
+        step = loadStoreFile(path, *transaction->tree, transaction->file);
     }
-    if (status != ERROR_SUCCESS) {
-        t_lastError = problem;
-        return status;
+    if (!step.ok()) {
+        t_lastError = step.detail;
+        return step.status;
     }
     if (transaction->file.resolved.empty()) {
         transaction->file.resolved = resolved;
@@ -402,12 +405,11 @@ LStatus commitTransaction() {
     if (!done->changed) {
         return ERROR_SUCCESS;
     }
-    std::string problem;
-    const LStatus status = replaceStoreFile(done->file, formatRegistryText(*done->tree), problem);
-    if (status != ERROR_SUCCESS) {
-        t_lastError = problem;
+    const StoreResult written = replaceStoreFile(done->file, formatRegistryText(*done->tree));
+    if (!written.ok()) {
+        t_lastError = written.detail;
     }
-    return status;
+    return written.status;
 }
 
 void rollbackTransaction() {
@@ -924,20 +926,19 @@ LStatus regCheckStore(std::string* problem) {
     if (!g_machineOnly.load() && !machineRegistryFilePath().empty()) {
         paths.insert(paths.begin(), machineRegistryFilePath());
     }
-    std::string description;
-    LStatus status = ERROR_SUCCESS;
+    StoreResult loaded;
     for (const std::string& path : paths) {
         RegistryTree tree;
         StoreFile file;
-        status = loadStoreFile(path, tree, file, description);
-        if (status != ERROR_SUCCESS) {
+        loaded = loadStoreFile(path, tree, file);
+        if (!loaded.ok()) {
             break;
         }
     }
     if (problem != nullptr) {
-        *problem = description;
+        *problem = loaded.detail;
     }
-    return status;
+    return loaded.status;
 }
 
 LStatus regBeginTransaction() {

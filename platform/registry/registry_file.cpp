@@ -2,6 +2,7 @@
 #include "platform/registry/registry_file.h"
 
 #include "platform/registry/registry.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,43 +14,6 @@ namespace {
 
 constexpr const char* kRootNames[4] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
                                        "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
-
-// Length of the valid UTF-8 sequence starting at text[i] (a non-ASCII lead byte), or 0.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        min = 0x80;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        min = 0x800;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        min = 0x10000;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (c & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
 
 void appendHex(std::string& out, const char* prefix, unsigned char byte) {
     char buffer[8];
@@ -75,13 +39,14 @@ void appendEscaped(std::string& out, std::string_view text, bool keyName) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(text, i);
-            if (length == 0) {
+            // A bad byte is escaped alone, so that what follows it stays readable.
+            const text::Utf8Piece piece = text::readUtf8(text, i);
+            if (!piece.valid) {
                 appendHex(out, keyName ? "%" : "\\x", c);
                 ++i;
             } else {
-                out.append(text.substr(i, length));
-                i += length;
+                out.append(text.substr(i, piece.length));
+                i += piece.length;
             }
             continue;
         }

@@ -17,6 +17,10 @@ namespace {
 // As many links as the kernel itself follows in one path.
 constexpr int kMaxLinks = 40;
 
+StoreResult storeFailure(LStatus status, std::string problem) {
+    return StoreResult{status, {}, std::move(problem)};
+}
+
 std::string errnoText(int error) {
     return std::strerror(error);
 }
@@ -96,27 +100,27 @@ bool makeFolders(const std::string& folder) {
     return true;
 }
 
-LStatus resolveStorePath(const std::string& path, std::string& resolved, std::string& problem) {
-    resolved = path;
+StoreResult resolveStorePath(const std::string& path) {
+    std::string resolved = path;
     for (int links = 0;; ++links) {
         struct stat st {};
         if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return ERROR_SUCCESS; // the file, or nothing yet
+            return StoreResult{ERROR_SUCCESS, resolved, {}}; // the file, or nothing yet
         }
         if (links == kMaxLinks) {
-            problem = "cannot read registry file " + path + ": too many symbolic links";
-            return ERROR_CANTREAD;
+            return storeFailure(ERROR_CANTREAD,
+                                "cannot read registry file " + path + ": too many symbolic links");
         }
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t n = ::readlink(resolved.c_str(), target.data(), target.size());
         if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
-            problem = "cannot read the symbolic link " + resolved + " of registry file " + path;
-            return ERROR_CANTREAD;
+            return storeFailure(ERROR_CANTREAD, "cannot read the symbolic link " + resolved +
+                                                    " of registry file " + path);
         }
         std::string next(target.data(), static_cast<std::size_t>(n));
         if (next.empty()) {
-            problem = "cannot read the symbolic link " + resolved + " of registry file " + path;
-            return ERROR_CANTREAD;
+            return storeFailure(ERROR_CANTREAD, "cannot read the symbolic link " + resolved +
+                                                    " of registry file " + path);
         }
         if (next.front() != '/') {
             next = folderOf(resolved) + "/" + next;
@@ -125,42 +129,43 @@ LStatus resolveStorePath(const std::string& path, std::string& resolved, std::st
     }
 }
 
-LStatus readStoreFile(const std::string& path, StoreFile& file, std::string& problem) {
+StoreResult readStoreFile(const std::string& path, StoreFile& file) {
     file = StoreFile{};
-    if (const LStatus status = resolveStorePath(path, file.resolved, problem);
-        status != ERROR_SUCCESS) {
-        return status;
+    StoreResult found = resolveStorePath(path);
+    if (!found.ok()) {
+        return found;
     }
+    file.resolved = std::move(found.text);
     const std::string& resolved = file.resolved;
     struct stat before {};
     if (::lstat(resolved.c_str(), &before) != 0) {
         if (errno == ENOENT) {
-            return ERROR_FILE_NOT_FOUND;
+            return StoreResult{ERROR_FILE_NOT_FOUND, {}, {}};
         }
-        problem = "cannot read registry file " + path + ": " + errnoText(errno);
-        return ERROR_CANTREAD;
+        return storeFailure(ERROR_CANTREAD,
+                            "cannot read registry file " + path + ": " + errnoText(errno));
     }
     // Checked before it is opened: opening a FIFO waits for a writer, a device may act.
     if (!S_ISREG(before.st_mode)) {
-        problem = "registry file " + path + " is not a regular file";
-        return ERROR_CANTREAD;
+        return storeFailure(ERROR_CANTREAD, "registry file " + path + " is not a regular file");
     }
     if (static_cast<std::size_t>(before.st_size) > kMaxFileSize) {
-        problem = "registry file " + path + " is damaged: it is larger than " +
-                  sizeText(kMaxFileSize) + ", more than the registry ever writes";
-        return ERROR_BADDB;
+        return storeFailure(ERROR_BADDB,
+                            "registry file " + path + " is damaged: it is larger than " +
+                                sizeText(kMaxFileSize) + ", more than the registry ever writes");
     }
     const FileDescriptor fd(
         ::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
-        problem = "cannot read registry file " + path + ": " + errnoText(errno);
-        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
+        const int error = errno;
+        return storeFailure(error == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD,
+                            "cannot read registry file " + path + ": " + errnoText(error));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != before.st_ino ||
         st.st_dev != before.st_dev) {
-        problem = "registry file " + path + " changed while it was opened; try again";
-        return ERROR_CANTREAD;
+        return storeFailure(ERROR_CANTREAD,
+                            "registry file " + path + " changed while it was opened; try again");
     }
     file.exists = true;
     file.identity = identityOf(st);
@@ -175,38 +180,37 @@ LStatus readStoreFile(const std::string& path, StoreFile& file, std::string& pro
             continue;
         }
         if (n < 0) {
-            problem = "cannot read registry file " + path + ": " + errnoText(errno);
-            return ERROR_CANTREAD;
+            return storeFailure(ERROR_CANTREAD,
+                                "cannot read registry file " + path + ": " + errnoText(errno));
         }
         if (n == 0) {
             break;
         }
         file.text.append(buffer, static_cast<std::size_t>(n));
         if (file.text.size() > kMaxFileSize) { // grew while read
-            problem = "registry file " + path + " is damaged: it is larger than " +
-                      sizeText(kMaxFileSize) + ", more than the registry ever writes";
-            return ERROR_BADDB;
+            return storeFailure(
+                ERROR_BADDB, "registry file " + path + " is damaged: it is larger than " +
+                                 sizeText(kMaxFileSize) + ", more than the registry ever writes");
         }
     }
-    return ERROR_SUCCESS;
+    return {};
 }
 
-LStatus loadStoreFile(const std::string& path, RegistryTree& tree, StoreFile& file,
-                      std::string& problem) {
+StoreResult loadStoreFile(const std::string& path, RegistryTree& tree, StoreFile& file) {
     tree = RegistryTree{};
-    const LStatus status = readStoreFile(path, file, problem);
-    if (status == ERROR_FILE_NOT_FOUND) {
-        return ERROR_SUCCESS;
+    StoreResult read = readStoreFile(path, file);
+    if (read.status == ERROR_FILE_NOT_FOUND) {
+        return {};
     }
-    if (status != ERROR_SUCCESS) {
-        return status;
+    if (!read.ok()) {
+        return read;
     }
     if (auto bad = parseRegistryText(file.text, tree)) {
-        problem = "registry file " + path + " is damaged at line " + std::to_string(bad->line) +
-                  ": " + bad->reason + "; it is left as it is until repaired or removed";
-        return ERROR_BADDB;
+        return storeFailure(ERROR_BADDB, "registry file " + path + " is damaged at line " +
+                                             std::to_string(bad->line) + ": " + bad->reason +
+                                             "; it is left as it is until repaired or removed");
     }
-    return ERROR_SUCCESS;
+    return {};
 }
 
 bool writableByMode(const StoreFile& file) {
@@ -234,19 +238,19 @@ bool writableByMode(const StoreFile& file) {
     return (file.mode & (member ? S_IWGRP : S_IWOTH)) != 0;
 }
 
-LStatus replaceStoreFile(const StoreFile& file, const std::string& text, std::string& problem) {
+StoreResult replaceStoreFile(const StoreFile& file, const std::string& text) {
     const std::string& path = file.resolved;
     if (!writableByMode(file)) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.mode));
-        problem = "registry file " + path + " is read-only (mode " + mode +
-                  "); it is left as it is, and nothing was changed";
-        return ERROR_CANTWRITE;
+        return storeFailure(ERROR_CANTWRITE, "registry file " + path + " is read-only (mode " +
+                                                 mode +
+                                                 "); it is left as it is, and nothing was changed");
     }
     if (text.size() > kMaxFileSize) {
-        problem = "the change would make registry file " + path + " larger than " +
-                  sizeText(kMaxFileSize) + "; nothing was changed";
-        return ERROR_CANTWRITE;
+        return storeFailure(ERROR_CANTWRITE, "the change would make registry file " + path +
+                                                 " larger than " + sizeText(kMaxFileSize) +
+                                                 "; nothing was changed");
     }
     const std::string folder = folderOf(path);
     const std::size_t slash = path.rfind('/');
@@ -254,28 +258,28 @@ LStatus replaceStoreFile(const StoreFile& file, const std::string& text, std::st
         folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
     const FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0) {
-        problem = "cannot write registry file " + path + ": " + errnoText(errno);
-        return ERROR_CANTWRITE;
+        return storeFailure(ERROR_CANTWRITE,
+                            "cannot write registry file " + path + ": " + errnoText(errno));
     }
     if (writeAll(out.get(), text) != ERROR_SUCCESS || ::fchmod(out.get(), file.mode) != 0 ||
         ::fsync(out.get()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        problem = "cannot write registry file " + path + ": " + errnoText(error);
-        return ERROR_CANTWRITE;
+        return storeFailure(ERROR_CANTWRITE,
+                            "cannot write registry file " + path + ": " + errnoText(error));
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        problem = "cannot replace registry file " + path + ": " + errnoText(error);
-        return ERROR_CANTWRITE;
+        return storeFailure(ERROR_CANTWRITE,
+                            "cannot replace registry file " + path + ": " + errnoText(error));
     }
     // Make the rename itself durable.
     const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) {
         ::fsync(dir.get());
     }
-    return ERROR_SUCCESS;
+    return {};
 }
 
 StoreLock::~StoreLock() {
@@ -289,25 +293,28 @@ void StoreLock::release() {
     }
 }
 
-LStatus StoreLock::acquire(const std::string& resolved, std::string& problem) {
+StoreResult StoreLock::acquire(const std::string& resolved) {
     release();
     const std::string lockPath = resolved + ".lock";
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "cannot open the lock file " + lockPath + ": " +
-                  (fd_ < 0 ? errnoText(errno) : std::string("it is not a regular file"));
+        StoreResult failed =
+            storeFailure(ERROR_CANTWRITE, "cannot open the lock file " + lockPath + ": " +
+                                              (fd_ < 0 ? errnoText(errno)
+                                                       : std::string("it is not a regular file")));
         release();
-        return ERROR_CANTWRITE;
+        return failed;
     }
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            problem = "cannot lock registry file " + resolved + ": " + errnoText(errno);
+            StoreResult failed = storeFailure(
+                ERROR_CANTWRITE, "cannot lock registry file " + resolved + ": " + errnoText(errno));
             release();
-            return ERROR_CANTWRITE;
+            return failed;
         }
     }
-    return ERROR_SUCCESS;
+    return {};
 }
 
 } // namespace kavento::registry

@@ -7,6 +7,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_file.h"
+#include "platform/result.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -38,21 +39,24 @@ struct StoreFile {
     std::string text;
 };
 
+// How a step on a registry file ended: a registry status (the one the registry's call then
+// returns), and the problem, which becomes the call's last error text.
+using StoreResult = platform::BasicResult<LStatus>;
+
 // Follows the symbolic links at `path` (the last part; the folders above are the kernel's
-// business) to the file they name, which need not exist. ERROR_CANTREAD for a loop or an
+// business) to the file they name (text), which need not exist. ERROR_CANTREAD for a loop or an
 // unreadable link.
-LStatus resolveStorePath(const std::string& path, std::string& resolved, std::string& problem);
+StoreResult resolveStorePath(const std::string& path);
 
 // Reads the file at `path` (links followed). Only a regular file is opened, so a FIFO or a
 // device there cannot hang or disturb the reader. ERROR_FILE_NOT_FOUND when there is none,
 // ERROR_CANTREAD when it cannot be read or is no regular file, ERROR_BADDB when it is over
-// kMaxFileSize; `problem` then names the file.
-LStatus readStoreFile(const std::string& path, StoreFile& file, std::string& problem);
+// kMaxFileSize; the detail then names the file.
+StoreResult readStoreFile(const std::string& path, StoreFile& file);
 
 // readStoreFile, then parses. A missing file is an empty tree (ERROR_SUCCESS, file.exists
-// false). ERROR_BADDB for a damaged file, its line named in `problem`.
-LStatus loadStoreFile(const std::string& path, RegistryTree& tree, StoreFile& file,
-                      std::string& problem);
+// false). ERROR_BADDB for a damaged file, its line named in the detail.
+StoreResult loadStoreFile(const std::string& path, RegistryTree& tree, StoreFile& file);
 
 // Whether this process may rewrite the file, judged by its mode alone (the rename that replaces
 // it would not ask): the owner's write bit for its owner, any write bit for root, else the
@@ -60,9 +64,8 @@ LStatus loadStoreFile(const std::string& path, RegistryTree& tree, StoreFile& fi
 bool writableByMode(const StoreFile& file);
 
 // Replaces file.resolved with `text` through a temporary file in its folder, keeping its mode.
-// Refuses a file that writableByMode says is read-only. ERROR_CANTWRITE, with the reason in
-// `problem`.
-LStatus replaceStoreFile(const StoreFile& file, const std::string& text, std::string& problem);
+// Refuses a file that writableByMode says is read-only. ERROR_CANTWRITE, with the reason.
+StoreResult replaceStoreFile(const StoreFile& file, const std::string& text);
 
 // Creates the missing folders of `folder` (mode 0700). False with errno set on failure.
 bool makeFolders(const std::string& folder);
@@ -77,7 +80,7 @@ public:
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
-    LStatus acquire(const std::string& resolved, std::string& problem);
+    StoreResult acquire(const std::string& resolved);
     void release();
 
 private:

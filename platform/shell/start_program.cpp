@@ -122,13 +122,8 @@ std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-std::string findProgram(std::string_view name, std::string* error) {
-    auto fail = [&](std::string reason) {
-        if (error != nullptr) {
-            *error = std::move(reason);
-        }
-        return std::string();
-    };
+platform::Result findProgram(std::string_view name) {
+    auto fail = [](std::string reason) { return platform::failure(std::move(reason)); };
     if (name.empty()) {
         return fail("the command is empty");
     }
@@ -146,7 +141,7 @@ std::string findProgram(std::string_view name, std::string* error) {
         const std::string path(name);
         switch (check(path)) {
         case 0:
-            return path;
+            return platform::success(path);
         case ENOENT:
             return fail("no such program: " + path);
         case EISDIR:
@@ -171,7 +166,7 @@ std::string findProgram(std::string_view name, std::string* error) {
             (folder.empty() ? std::string(".") : folder) + "/" + std::string(name);
         const int status = check(path);
         if (status == 0) {
-            return path;
+            return platform::success(path);
         }
         if (status == EACCES && notExecutable.empty()) {
             notExecutable = path;
@@ -193,21 +188,25 @@ namespace {
 // child (in its own session, for the caller to reap).
 StartResult start(const std::vector<std::string>& arguments, bool detached) {
     StartResult result;
+    const auto fail = [&result](std::string reason) {
+        result.status = platform::Status::Failed;
+        result.detail = std::move(reason);
+        return result;
+    };
     if (arguments.empty() || arguments[0].empty()) {
-        result.error = "the command is empty";
-        return result;
+        return fail("the command is empty");
     }
-    const std::string path = findProgram(arguments[0], &result.error);
-    if (path.empty()) {
-        return result;
+    const platform::Result found = findProgram(arguments[0]);
+    if (!found.ok()) {
+        return fail(found.detail);
     }
+    const std::string& path = found.text;
     // Everything the children need is made before fork.
     std::vector<char*> argv = argumentVector(arguments);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        result.error = std::string("cannot start ") + path + ": " + std::strerror(errno);
-        return result;
+        return fail(std::string("cannot start ") + path + ": " + std::strerror(errno));
     }
     const pid_t child = ::fork();
     if (child == 0) {
@@ -221,8 +220,7 @@ StartResult start(const std::vector<std::string>& arguments, bool detached) {
     ::close(pipeFds[1]);
     if (child < 0) {
         ::close(pipeFds[0]);
-        result.error = std::string("cannot start ") + path + ": " + std::strerror(forkError);
-        return result;
+        return fail(std::string("cannot start ") + path + ": " + std::strerror(forkError));
     }
     const auto reap = [child] {
         int status = 0;
@@ -241,12 +239,10 @@ StartResult start(const std::vector<std::string>& arguments, bool detached) {
         if (!detached) {
             reap();
         }
-        result.error = std::string("cannot start ") + path + ": " +
-                       std::strerror(failure != 0 ? failure : ECHILD);
-        return result;
+        return fail(std::string("cannot start ") + path + ": " +
+                    std::strerror(failure != 0 ? failure : ECHILD));
     }
     result.pid = pid;
-    result.started = true;
     return result;
 }
 

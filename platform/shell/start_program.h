@@ -6,17 +6,18 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace kavento::shell {
 
-struct StartResult {
-    bool started = false;
-    pid_t pid = -1;    // the started program's process, when started
-    std::string error; // why it could not be started
+// A program started, or the reason it could not be (detail).
+struct StartResult : platform::Result {
+    pid_t pid = -1; // the started program's process, when started
 };
 
 // Finds a program: a name with a slash is taken as it is, any other is looked up on PATH.
-// Returns the path of an executable file, or an empty text with the reason in *error.
-std::string findProgram(std::string_view name, std::string* error);
+// text: the path of an executable file.
+platform::Result findProgram(std::string_view name);
 
 // Starts a program without waiting for it: split by splitCommandLine, no shell, the first
 // word the program. The child runs detached (its own session, standard streams on

@@ -70,13 +70,8 @@ std::string_view addressOfItem(std::string_view item) {
     return item.substr(0, item.find(",,"));
 }
 
-bool isWebAddress(std::string_view address, std::string* reason) {
-    auto refuse = [&](const char* why) {
-        if (reason != nullptr) {
-            *reason = why;
-        }
-        return false;
-    };
+platform::Result checkWebAddress(std::string_view address) {
+    auto refuse = [](const char* why) { return platform::failure(why); };
     std::string_view rest;
     if (startsWithNoCase(address, "http://")) {
         rest = address.substr(7);
@@ -97,20 +92,19 @@ bool isWebAddress(std::string_view address, std::string* reason) {
             return refuse("the address holds characters that an address never holds as they are");
         }
     }
-    return true;
+    return platform::success();
 }
 
 dde::Reply openAddress(const std::string& item, std::chrono::milliseconds patience) {
     const std::string address(addressOfItem(item));
-    std::string reason;
-    if (!isWebAddress(address, &reason)) {
-        return dde::Reply{false, reason};
+    if (const platform::Result checked = checkWebAddress(address); !checked.ok()) {
+        return dde::Reply{false, checked.detail};
     }
-    std::string error;
-    const std::string opener = findProgram(kOpener, &error);
-    if (opener.empty()) {
-        return dde::Reply{false, "cannot open addresses: " + error};
+    const platform::Result found = findProgram(kOpener);
+    if (!found.ok()) {
+        return dde::Reply{false, "cannot open addresses: " + found.detail};
     }
+    const std::string& opener = found.text;
     auto wait = std::make_shared<OpenerWait>();
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -120,8 +114,8 @@ dde::Reply openAddress(const std::string& item, std::chrono::milliseconds patien
     wait->readFd = pipeFds[0];
     wait->writeFd = pipeFds[1];
     const StartResult started = startChildProgram(std::vector<std::string>{opener, address});
-    if (!started.started) {
-        return dde::Reply{false, started.error};
+    if (!started.ok()) {
+        return dde::Reply{false, started.detail};
     }
     const pid_t pid = started.pid;
     std::thread([wait, pid] {
@@ -192,21 +186,33 @@ bool checkBridgePath(const std::string& bridgePath, const char* what, std::strin
     return true;
 }
 
+// A registration's result: its report (what was written, kept or removed, one line each) and,
+// when it failed, the report's last line, which says why.
+platform::Result registrationResult(bool done, std::string report) {
+    if (done) {
+        return platform::success(std::move(report));
+    }
+    std::string_view lines(report);
+    if (lines.ends_with('\n')) {
+        lines.remove_suffix(1);
+    }
+    const std::size_t start = lines.rfind('\n');
+    platform::Result result = platform::failure(
+        std::string(start == std::string_view::npos ? lines : lines.substr(start + 1)));
+    result.text = std::move(report);
+    return result;
+}
+
 } // namespace
 
 std::string bridgeCommand(const std::string& bridgePath) {
     return "\"" + bridgePath + "\"";
 }
 
-int registerHttpHandler(const std::string& bridgePath, std::string* report) {
+platform::Result registerHttpHandler(const std::string& bridgePath) {
     using namespace registry;
     std::string out;
-    auto finish = [&](int code) {
-        if (report != nullptr) {
-            *report = out;
-        }
-        return code;
-    };
+    auto finish = [&](int code) { return registrationResult(code == 0, std::move(out)); };
     if (!checkBridgePath(bridgePath, "register", out)) {
         return finish(1);
     }
@@ -265,15 +271,10 @@ int registerHttpHandler(const std::string& bridgePath, std::string* report) {
     return finish(0);
 }
 
-int unregisterHttpHandler(const std::string& bridgePath, std::string* report) {
+platform::Result unregisterHttpHandler(const std::string& bridgePath) {
     using namespace registry;
     std::string out;
-    auto finish = [&](int code) {
-        if (report != nullptr) {
-            *report = out;
-        }
-        return code;
-    };
+    auto finish = [&](int code) { return registrationResult(code == 0, std::move(out)); };
     if (!checkBridgePath(bridgePath, "unregister", out)) {
         return finish(1);
     }

@@ -7,6 +7,7 @@
 // handler points the http protocol's registry entries at it.
 
 #include "platform/dde/dde_server.h"
+#include "platform/result.h"
 
 #include <chrono>
 #include <string>
@@ -33,8 +34,8 @@ std::string_view addressOfItem(std::string_view item);
 
 // Whether an address may go to the opener: an http:// or https:// address (scheme in any
 // case) with a host part and none of the characters an address never holds unencoded
-// (blanks, control characters, " < > \ ^ ` { | }). Otherwise false with the reason.
-bool isWebAddress(std::string_view address, std::string* reason);
+// (blanks, control characters, " < > \ ^ ` { | }). Otherwise a failure with the reason.
+platform::Result checkWebAddress(std::string_view address);
 
 // Answers one request: checks the address and starts the opener (kOpener, looked up on PATH)
 // with it as its only argument. The answer comes later, from the opener's exit status: 0 is
@@ -50,15 +51,15 @@ std::string bridgeCommand(const std::string& bridgePath);
 // as a registering tool: the command line that starts the bridge at bridgePath, the
 // bridge's service name and topic. Entries that name another program are kept, except a
 // command of a Kavento bridge that no longer exists (a moved or deleted installation): that
-// stale entry is replaced, with its service and topic. Returns 0, or 1 with the reason;
-// report lists what was written, replaced and kept.
-int registerHttpHandler(const std::string& bridgePath, std::string* report);
+// stale entry is replaced, with its service and topic. text: the report, a line for each entry
+// written, replaced or kept, and on failure a last line with the reason (also the detail).
+platform::Result registerHttpHandler(const std::string& bridgePath);
 
 // Removes exactly the entries registerHttpHandler wrote for the bridge at bridgePath: the
 // command when it starts that bridge, the service and topic unless the command left starts
 // another Kavento bridge, and the keys those leave empty. Everything else stays as it is, and
 // so does the machine-wide registration (unless the process works on the machine layer).
-// Returns 0, or 1 with the reason; report lists what was removed.
-int unregisterHttpHandler(const std::string& bridgePath, std::string* report);
+// text: the report of what was removed and kept, as for registerHttpHandler.
+platform::Result unregisterHttpHandler(const std::string& bridgePath);
 
 } // namespace kavento::shell

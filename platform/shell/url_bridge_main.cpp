@@ -72,11 +72,10 @@ int changeRegistration(bool unregister, bool machine) {
         }
         registry::setMachineLayerOnly(true);
     }
-    std::string report;
-    const int code = unregister ? shell::unregisterHttpHandler(ownPath(), &report)
-                                : shell::registerHttpHandler(ownPath(), &report);
-    std::fputs(report.c_str(), code == 0 ? stdout : stderr);
-    return code;
+    const platform::Result done = unregister ? shell::unregisterHttpHandler(ownPath())
+                                             : shell::registerHttpHandler(ownPath());
+    std::fputs(done.text.c_str(), done.ok() ? stdout : stderr);
+    return done.ok() ? 0 : 1;
 }
 
 int serve(std::chrono::milliseconds idleLimit) {
@@ -95,10 +94,10 @@ int serve(std::chrono::milliseconds idleLimit) {
                            }
                            return reply;
                        });
-    std::string error;
     // Someone who started it by hand is told what it does; started by Kavento, it stays quiet.
     const bool byHand = ::isatty(STDERR_FILENO) == 1;
-    switch (server.listen(&error)) {
+    const dde::Server::ListenResult listening = server.listen();
+    switch (listening.status) {
     case dde::Server::Listen::AlreadyServing:
         if (byHand) {
             std::fputs("kavento-url-bridge: another bridge is already serving; this one ends\n",
@@ -106,7 +105,7 @@ int serve(std::chrono::milliseconds idleLimit) {
         }
         return 0; // another bridge is serving; leave it be
     case dde::Server::Listen::Failed:
-        std::fprintf(stderr, "kavento-url-bridge: %s\n", error.c_str());
+        std::fprintf(stderr, "kavento-url-bridge: %s\n", listening.detail.c_str());
         return 1;
     case dde::Server::Listen::Listening:
         break;

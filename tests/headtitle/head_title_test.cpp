@@ -48,15 +48,11 @@ const std::u16string kTitles[] = {u"快速定位", u"站点速查", u"智能换�
 class HostForm : public TempRegistry {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        const ToolRun run = regsvr();
-        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const ProgramRun run = ControlRegistry::registerControl();
+        ASSERT_EQ(run.exitCode, 0) << run.out;
         newForm();
     }
-    void TearDown() override {
-        form_.reset();
-        TempRegistry::TearDown();
-    }
+    void TearDown() override { form_.reset(); }
 
     forms::Form& form() { return *form_; }
     // Starts again on an empty form (the old one and its control go).
@@ -563,12 +559,12 @@ TEST_F(Hosting, TheLibraryUnloadsOnceTheFormWithItsControlIsGone) {
     startUp(host);
     click(host, kTitles[1]);
     freeUnusedLibraries();
-    EXPECT_TRUE(isServerLoaded(libraryPath())) << "the control is alive";
+    EXPECT_TRUE(isServerLoaded(ControlRegistry::controlLibraryPath())) << "the control is alive";
 
     newForm();
     freeUnusedLibraries();
-    EXPECT_FALSE(isServerLoaded(libraryPath()));
-    void* handle = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_FALSE(isServerLoaded(ControlRegistry::controlLibraryPath()));
+    void* handle = dlopen(ControlRegistry::controlLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_EQ(handle, nullptr) << "the file is unmapped";
     if (handle)
         dlclose(handle);

@@ -42,10 +42,11 @@ std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 TEST(Library, ExportsExactlyTheFourEntryPoints) {
-    const ToolRun nm = runTool("nm", {"-D", "--defined-only", libraryPath()});
-    ASSERT_EQ(nm.exitCode, 0) << nm.output;
+    const ProgramRun nm =
+        runProgram({"nm", "-D", "--defined-only", ControlRegistry::controlLibraryPath()});
+    ASSERT_EQ(nm.exitCode, 0) << nm.out;
     std::set<std::string> names;
-    std::istringstream lines(nm.output);
+    std::istringstream lines(nm.out);
     for (std::string line; std::getline(lines, line);) {
         // "address type name"
         const std::size_t space = line.rfind(' ');
@@ -54,11 +55,11 @@ TEST(Library, ExportsExactlyTheFourEntryPoints) {
     }
     EXPECT_EQ(names, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject",
                                             "DllRegisterServer", "DllUnregisterServer"}))
-        << nm.output;
+        << nm.out;
 }
 
 TEST(Library, CarriesTheToolboxBitmapAsA16By15FourBitBmp) {
-    const auto bmp = readElfSection(libraryPath(), ".rsrc.BITMAP.30000");
+    const auto bmp = readElfSection(ControlRegistry::controlLibraryPath(), ".rsrc.BITMAP.30000");
     ASSERT_TRUE(bmp) << "no bitmap resource 30000";
     const std::vector<std::uint8_t>& b = *bmp;
     ASSERT_GE(b.size(), 54u);
@@ -97,7 +98,7 @@ TEST(Library, CarriesTheToolboxBitmapAsA16By15FourBitBmp) {
 }
 
 TEST(Library, CarriesTheVersionResource) {
-    const auto section = readElfSection(libraryPath(), ".rsrc.VERSION.1");
+    const auto section = readElfSection(ControlRegistry::controlLibraryPath(), ".rsrc.VERSION.1");
     ASSERT_TRUE(section);
     std::string text(section->begin(), section->end());
     text.resize(std::strlen(text.c_str()));
@@ -144,10 +145,10 @@ TEST_F(Registration, WritesTheEntriesOfAControlAndRemovesExactlyThem) {
     reg::setRegisteringTool(false);
     const std::string before = readFile(registryFile());
 
-    const ToolRun run = regsvr();
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const ProgramRun run = ControlRegistry::registerControl();
+    ASSERT_EQ(run.exitCode, 0) << run.out;
 
-    const std::string path = libraryPath();
+    const std::string path = ControlRegistry::controlLibraryPath();
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string cls = "CLSID\\{56675E7D-3A7F-4875-9C78-CFB885B4CFDE}";
     const std::string lib = "TypeLib\\{18FFCAF0-A194-4D71-BDC1-3718D118875B}\\1.0";
@@ -194,19 +195,19 @@ TEST_F(Registration, WritesTheEntriesOfAControlAndRemovesExactlyThem) {
 
     // Registering again changes nothing; unregistering leaves the registry as it was.
     const std::string registered = readFile(registryFile());
-    ASSERT_EQ(regsvr().exitCode, 0);
+    ASSERT_EQ(ControlRegistry::registerControl().exitCode, 0);
     EXPECT_EQ(readFile(registryFile()), registered);
-    const ToolRun undo = regsvr(true);
-    ASSERT_EQ(undo.exitCode, 0) << undo.output;
+    const ProgramRun undo = ControlRegistry::registerControl(true);
+    ASSERT_EQ(undo.exitCode, 0) << undo.out;
     EXPECT_EQ(readFile(registryFile()), before);
     EXPECT_EQ(com::classIdFromProgId(std::string_view("Wimbrel.HeadTitle"), clsid),
               com::REGDB_E_CLASSNOTREG);
     // A second unregistration finds nothing to remove and is no error.
-    EXPECT_EQ(regsvr(true).exitCode, 0);
+    EXPECT_EQ(ControlRegistry::registerControl(true).exitCode, 0);
 }
 
 TEST_F(Registration, UnregisteringKeepsOtherVersionsOfTheTypeLibrary) {
-    ASSERT_EQ(regsvr().exitCode, 0);
+    ASSERT_EQ(ControlRegistry::registerControl().exitCode, 0);
     // A later version of the library registered beside this one, taking the source interface
     // over.
     const std::string lib = "TypeLib\\{18FFCAF0-A194-4D71-BDC1-3718D118875B}";
@@ -221,8 +222,8 @@ TEST_F(Registration, UnregisteringKeepsOtherVersionsOfTheTypeLibrary) {
               reg::ERROR_SUCCESS);
     reg::setRegisteringTool(false);
 
-    const ToolRun undo = regsvr(true);
-    ASSERT_EQ(undo.exitCode, 0) << undo.output;
+    const ProgramRun undo = ControlRegistry::registerControl(true);
+    ASSERT_EQ(undo.exitCode, 0) << undo.out;
     EXPECT_FALSE(keyExists(lib + "\\1.0"));
     EXPECT_FALSE(keyExists("Interface\\{3F68E315-0FFE-4702-8484-2DFEB80700C7}"));
     std::string value;
@@ -238,8 +239,8 @@ TEST_F(Registration, UnregisteringKeepsOtherVersionsOfTheTypeLibrary) {
     ASSERT_EQ(reg::regDeleteTree(reg::HKEY_CLASSES_ROOT, (lib + "\\2.0").c_str()),
               reg::ERROR_SUCCESS);
     reg::setRegisteringTool(false);
-    ASSERT_EQ(regsvr().exitCode, 0);
-    ASSERT_EQ(regsvr(true).exitCode, 0);
+    ASSERT_EQ(ControlRegistry::registerControl().exitCode, 0);
+    ASSERT_EQ(ControlRegistry::registerControl(true).exitCode, 0);
     EXPECT_FALSE(keyExists(lib));
     EXPECT_FALSE(keyExists(src));
 }
@@ -253,7 +254,7 @@ TEST_F(Registration, AFailedRegistrationTakesBackWhatItWrote) {
               reg::ERROR_SUCCESS);
     reg::setRegisteringTool(false);
 
-    void* handle = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(ControlRegistry::controlLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
     const auto registerServer =
         reinterpret_cast<com::DllRegisterServerFunc>(dlsym(handle, com::kDllRegisterServer));
@@ -274,8 +275,8 @@ TEST_F(Registration, AFailedRegistrationTakesBackWhatItWrote) {
 using Unloading = TempRegistry;
 
 TEST_F(Unloading, CanUnloadOnlyWhenNoObjectFactoryOrLockIsLeft) {
-    ASSERT_EQ(regsvr().exitCode, 0);
-    const std::string path = libraryPath();
+    ASSERT_EQ(ControlRegistry::registerControl().exitCode, 0);
+    const std::string path = ControlRegistry::controlLibraryPath();
 
     com::ComPtr<com::IClassFactory> factory;
     ASSERT_EQ(com::getClassObject(kClassId, com::IClassFactory::iid, factory.putVoid()), com::S_OK);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace kavento::test {
 
 // Texts as a table's case shows them, in the test's name and in its failures: on one line, with
@@ -17,24 +19,6 @@ inline void appendEscape(std::string& out, const char* format, unsigned value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, format, value);
     out += buffer;
-}
-
-inline void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 // Shown as an escape: controls, blanks that are not the ASCII space, the replacement character
@@ -50,23 +34,15 @@ inline bool escaped(char32_t c) {
 // be seen or told apart (a lone surrogate among them).
 inline std::string caseText(std::u16string_view text) {
     std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            detail::appendEscape(out, "\\u%04X", static_cast<unsigned>(c));
-            continue;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = kavento::text::takeUtf16(text, i);
         if (c == U'"' || c == U'\\') {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
-        } else if (detail::escaped(c)) {
+        } else if (kavento::text::isSurrogate(c) || detail::escaped(c)) {
             detail::appendEscape(out, "\\u%04X", static_cast<unsigned>(c));
         } else {
-            detail::appendUtf8(out, c);
+            kavento::text::appendUtf8(out, c);
         }
     }
     return out + "\"";

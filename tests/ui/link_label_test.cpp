@@ -43,6 +43,7 @@
 #include "platform/forms/text_box.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/url_bridge.h"
+#include "tests/support/run_program.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/browser_launcher.h"
 
@@ -199,7 +200,7 @@ public:
                       std::this_thread::sleep_for(delay);
                       return reply;
                   }) {
-        if (server_.listen() == dde::Server::Listen::Listening)
+        if (server_.listen().ok())
             thread_ = std::thread([this] { server_.serve(); });
     }
     ~AnsweringBrowser() {
@@ -274,9 +275,7 @@ private:
     // The README's way: "kavento-url-bridge register"; and a stand-in for the desktop's opener
     // first on PATH, running the shell commands `body`.
     void registerBridgeWithOpener(const QByteArray& body) {
-        QString output;
-        QCOMPARE(runProgram(QStringLiteral(URL_BRIDGE_PATH), {QStringLiteral("register")}, &output),
-                 0);
+        QCOMPARE(kavento::test::runProgram({URL_BRIDGE_PATH, "register"}).exitCode, 0);
         const QString bin = dir->filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
         writeProgram(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\n" + body);
@@ -434,9 +433,7 @@ private slots:
     // The entries the README's "kavento-url-bridge register" writes are system keys: a
     // program may read them, but not open them for writing.
     void getregstringReadsTheSystemKeysOfARegisteringTool() {
-        QString output;
-        QCOMPARE(runProgram(QStringLiteral(URL_BRIDGE_PATH), {QStringLiteral("register")}, &output),
-                 0);
+        QCOMPARE(kavento::test::runProgram({URL_BRIDGE_PATH, "register"}).exitCode, 0);
         using namespace registry;
         QCOMPARE(getregstring(HKEY_CLASSES_ROOT, shell::kHttpApplicationKey, ""),
                  std::string("KaventoBrowser"));

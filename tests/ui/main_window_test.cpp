@@ -38,6 +38,7 @@
 #include "platform/forms/status_bar.h"
 #include "platform/forms/tabbed_container.h"
 #include "platform/forms/text_box.h"
+#include "tests/support/run_program.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/start_up.h"
 
@@ -653,8 +654,7 @@ private slots:
         if (registeredThenRemoved) {
             QFile::remove(copy);
             QVERIFY(QFile::copy(QStringLiteral(WIMBREL_PATH), copy));
-            QString output;
-            QCOMPARE(runProgram(QStringLiteral(REGSVR_PATH), {copy}, &output), 0);
+            QCOMPARE(kavento::test::runProgram({REGSVR_PATH, copy.toStdString()}).exitCode, 0);
             QVERIFY(QFile::remove(copy));
         }
         const std::unique_ptr<MainWindow> none = openMainWindow();

@@ -11,9 +11,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -25,6 +23,7 @@
 #include "platform/forms/message_box.h"
 #include "platform/forms/picture_box.h"
 #include "platform/forms/text_box.h"
+#include "tests/support/control_registry.h"
 
 namespace kavento::ui::test {
 
@@ -40,59 +39,39 @@ void recordMessageBoxes() {
 }
 
 struct TestRegistry::Folder {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kavento-ui-XXXXXX")};
+    kavento::test::ControlRegistry registry{"kavento-ui"};
 };
 
-TestRegistry::TestRegistry()
-    : folder_(std::make_unique<Folder>()) {
-    if (!folder_->dir.isValid()) {
-        problem_ = QStringLiteral("no temporary folder");
+TestRegistry::TestRegistry() {
+    try {
+        folder_ = std::make_unique<Folder>();
+    } catch (const std::runtime_error& e) {
+        problem_ = QString::fromStdString(e.what());
         return;
     }
-    use({});
-    QString output;
-    const int code =
-        runProgram(QStringLiteral(REGSVR_PATH), {QStringLiteral(WIMBREL_PATH)}, &output);
-    ok_ = code == 0;
+    const kavento::test::ProgramRun run = kavento::test::ControlRegistry::registerControl();
+    ok_ = run.exitCode == 0;
     if (!ok_)
-        problem_ = QStringLiteral("regsvr failed: ") + output;
+        problem_ = QStringLiteral("regsvr failed: ") + QString::fromLocal8Bit(run.out);
 }
 
-TestRegistry::~TestRegistry() {
-    com::freeUnusedLibraries();
-}
+TestRegistry::~TestRegistry() = default;
 
 QString TestRegistry::folder() const {
-    return folder_->dir.path();
+    return QString::fromStdString(folder_->registry.folder().string());
 }
 
 QString TestRegistry::file() const {
-    return folder_->dir.filePath(QStringLiteral("registry"));
+    return QString::fromStdString(folder_->registry.file().string());
 }
 
 void TestRegistry::use(const QString& file) {
-    qputenv("KAVENTO_REGISTRY", (file.isEmpty() ? this->file() : file).toLocal8Bit());
+    kavento::test::ControlRegistry::use((file.isEmpty() ? this->file() : file).toStdString());
 }
 
 TestRegistry& testRegistry() {
     static TestRegistry registry;
     return registry;
-}
-
-int runProgram(const QString& program, const QStringList& arguments, QString* output) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        if (output)
-            *output = QStringLiteral("did not finish");
-        return -1;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QRect screenFrame(const QWidget* window) {

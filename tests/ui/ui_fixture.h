@@ -49,9 +49,6 @@ private:
 };
 TestRegistry& testRegistry();
 
-// Runs a program and waits for it: its exit code, and its output on failure.
-int runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr);
-
 // The window with the frame the window manager really put round it, in pixels on the screen,
 // asked of the X server itself (the toolkit may know the frame late); on a platform without
 // a window manager, the window alone.

@@ -38,9 +38,8 @@ public:
         }
     }
     ::testing::AssertionResult start() {
-        std::string error;
-        if (server_.listen(&error) != Server::Listen::Listening) {
-            return ::testing::AssertionFailure() << error;
+        if (const Server::ListenResult listening = server_.listen(); !listening.ok()) {
+            return ::testing::AssertionFailure() << listening.detail;
         }
         thread_ = std::thread([this] { server_.serve(); });
         return ::testing::AssertionSuccess();
@@ -197,7 +196,7 @@ TEST_F(DdeTest, RefusalsTimeOutsAndBrokenPeersAreToldApart) {
 }
 
 TEST_F(DdeTest, ServersThatNeverAnswerOrSpeakNonsenseAreNotTakenForAbsent) {
-    ASSERT_TRUE(privateFolder(true, nullptr).has_value());
+    ASSERT_TRUE(privateFolder(true).ok());
     const int silent = listenRaw(socketPath("Silent"));
     ASSERT_GE(silent, 0);
     Conversation conversation;
@@ -299,14 +298,14 @@ TEST_F(DdeTest, OneServerPerServiceAndIdleServersEnd) {
     RunningServer running("KaventoBrowser", {"T"}, echo);
     ASSERT_TRUE(running.start());
     Server second("KAVENTOBROWSER", {"T"}, echo);
-    std::string error;
-    EXPECT_EQ(second.listen(&error), Server::Listen::AlreadyServing) << error;
+    const Server::ListenResult refused = second.listen();
+    EXPECT_EQ(refused.status, Server::Listen::AlreadyServing) << refused.detail;
     Conversation conversation;
     ASSERT_TRUE(conversation.initiate("KaventoBrowser", "T").ok());
     EXPECT_TRUE(conversation.request("x").ok());
 
     Server idle("Idle", {"T"}, echo);
-    ASSERT_EQ(idle.listen(), Server::Listen::Listening);
+    ASSERT_EQ(idle.listen().status, Server::Listen::Listening);
     EXPECT_TRUE(idle.serve(100ms)); // returns by itself
 }
 
@@ -314,9 +313,9 @@ TEST_F(DdeTest, RefusesAFolderThatOthersCanUse) {
     ASSERT_EQ(::mkdir(folder_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
     Server server("Svc", {"T"}, echo);
-    std::string error;
-    EXPECT_EQ(server.listen(&error), Server::Listen::Failed);
-    EXPECT_NE(error.find(folder_), std::string::npos) << error;
+    const Server::ListenResult refused = server.listen();
+    EXPECT_EQ(refused.status, Server::Listen::Failed);
+    EXPECT_NE(refused.detail.find(folder_), std::string::npos) << refused.detail;
     Conversation conversation;
     const Result result = conversation.initiate("Svc", "T");
     EXPECT_EQ(result.status, Status::Failed) << result.detail;
@@ -324,7 +323,7 @@ TEST_F(DdeTest, RefusesAFolderThatOthersCanUse) {
     if (::geteuid() == 0) { // a private folder of another user
         ASSERT_EQ(::chmod(folder_.c_str(), 0700), 0);
         ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
-        EXPECT_EQ(server.listen(&error), Server::Listen::Failed);
+        EXPECT_EQ(server.listen().status, Server::Listen::Failed);
         EXPECT_EQ(conversation.initiate("Svc", "T").status, Status::Failed);
     }
 }
@@ -346,7 +345,7 @@ TEST_F(DdeTest, ServerDropsPeersOfAnotherUser) {
             ::_exit(3);
         }
         Server server("Svc", {"T"}, echo);
-        if (server.listen() != Server::Listen::Listening) {
+        if (!server.listen().ok()) {
             ::_exit(4);
         }
         [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);

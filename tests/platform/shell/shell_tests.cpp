@@ -6,6 +6,7 @@
 #include "platform/shell/start_program.h"
 #include "platform/shell/url_bridge.h"
 #include "tests/support/lock_waiters.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,10 @@
 
 using namespace kavento;
 using namespace std::chrono_literals;
+using kavento::test::exitCodeOf;
+using kavento::test::ProgramRun;
+using kavento::test::runProgram;
+using kavento::test::startChild;
 
 namespace {
 
@@ -57,67 +62,6 @@ bool eventually(Condition condition, std::chrono::seconds limit = 10s) {
         std::this_thread::sleep_for(20ms);
     }
     return true;
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string output; // standard output and error together
-};
-
-// Runs a program as our child and waits for it.
-ToolRun runTool(const std::vector<std::string>& arguments) {
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    ToolRun run;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// Starts a program as our child with its standard output and error going to `output`.
-pid_t startTool(const std::vector<std::string>& arguments, const std::string& output) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
-int exitCodeOf(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string realPath(const char* path) {
@@ -191,7 +135,7 @@ TEST_F(StartProgramTest, StartsADetachedChildAndReturnsWhileItRuns) {
     const std::string pidFile = folder_ + "/pid";
     const shell::StartResult result =
         shell::startProgram("/bin/sh -c \"echo $$ > '" + pidFile + "'; exec sleep 30\"");
-    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(result.ok()) << result.detail;
     ASSERT_GT(result.pid, 0);
     ASSERT_TRUE(eventually([&] { return readText(pidFile) == std::to_string(result.pid) + "\n"; }))
         << readText(pidFile);
@@ -215,7 +159,7 @@ TEST_F(StartProgramTest, FindsTheProgramOnPathAndPassesWordsUnchanged) {
     const std::string out = folder_ + "/args";
     writeText(bin + "/kv-record-args", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + out + "'\n", 0755);
     const shell::StartResult result = shell::startProgram(R"(kv-record-args "a b" c\"d $HOME "")");
-    ASSERT_TRUE(result.started) << result.error;
+    ASSERT_TRUE(result.ok()) << result.detail;
     ASSERT_TRUE(eventually([&] { return !readText(out).empty(); }));
     EXPECT_EQ(readText(out), "a b|c\"d|$HOME||");
 }
@@ -237,9 +181,9 @@ TEST_F(StartProgramTest, ReportsWhyAProgramCannotStart) {
     for (const auto& [line, reason] : cases) {
         SCOPED_TRACE(line);
         const shell::StartResult result = shell::startProgram(line);
-        EXPECT_FALSE(result.started);
+        EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.pid, -1);
-        EXPECT_NE(result.error.find(reason), std::string::npos) << result.error;
+        EXPECT_NE(result.detail.find(reason), std::string::npos) << result.detail;
     }
 }
 
@@ -251,9 +195,9 @@ protected:
 };
 
 TEST_F(RegsvrTest, RegistersAndUnregistersAServerAsARegisteringTool) {
-    ToolRun run = runTool({REGSVR_PATH, TEST_SERVER_PATH});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("DllRegisterServer"), std::string::npos);
+    ProgramRun run = runProgram({REGSVR_PATH, TEST_SERVER_PATH});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("DllRegisterServer"), std::string::npos);
 
     using namespace registry;
     std::string text;
@@ -272,10 +216,10 @@ TEST_F(RegsvrTest, RegistersAndUnregistersAServerAsARegisteringTool) {
 
     // Registering again changes nothing; unregistering removes the entries.
     const std::string before = readText(registryPath_);
-    ASSERT_EQ(runTool({REGSVR_PATH, TEST_SERVER_PATH}).exitCode, 0);
+    ASSERT_EQ(runProgram({REGSVR_PATH, TEST_SERVER_PATH}).exitCode, 0);
     EXPECT_EQ(readText(registryPath_), before);
-    run = runTool({REGSVR_PATH, "-u", TEST_SERVER_PATH});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = runProgram({REGSVR_PATH, "-u", TEST_SERVER_PATH});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, kClassKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, "Kavento.TestServer", 0, KEY_READ, &key),
               ERROR_FILE_NOT_FOUND);
@@ -300,18 +244,17 @@ TEST_F(RegsvrTest, FailsClearlyOnFilesThatAreNoWorkingServer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
-        const ToolRun run = runTool(c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        const ProgramRun run = runProgram(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(registryPath_)); // nothing was written
 
     // A damaged registry is reported and left alone.
     writeText(registryPath_, "[HKEY_CLASSES_ROOT\\x]\nbroken line\n");
-    const ToolRun run = runTool({REGSVR_PATH, TEST_SERVER_PATH});
+    const ProgramRun run = runProgram({REGSVR_PATH, TEST_SERVER_PATH});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find(registryPath_ + " is damaged at line 2"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.out.find(registryPath_ + " is damaged at line 2"), std::string::npos) << run.out;
     EXPECT_EQ(readText(registryPath_), "[HKEY_CLASSES_ROOT\\x]\nbroken line\n");
 }
 
@@ -319,10 +262,10 @@ TEST_F(RegsvrTest, RegisteringAndUnregisteringAtOnceLeaveAllOrNothing) {
     // The registration stops after its first entry; the unregistration starts right then.
     const std::string pause = folder_ + "/pause";
     ::setenv("KAVENTO_TEST_PAUSE", pause.c_str(), 1);
-    const pid_t registering = startTool({REGSVR_PATH, PAUSING_SERVER_PATH}, folder_ + "/out1");
+    const pid_t registering = startChild({REGSVR_PATH, PAUSING_SERVER_PATH}, folder_ + "/out1");
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(pause + ".paused"); }, 60s));
     const pid_t unregistering =
-        startTool({REGSVR_PATH, "-u", PAUSING_SERVER_PATH}, folder_ + "/out2");
+        startChild({REGSVR_PATH, "-u", PAUSING_SERVER_PATH}, folder_ + "/out2");
     // It either waits for the registration to end or, were there no transaction, runs through.
     int status = 0;
     bool unregisteringEnded = false;
@@ -359,16 +302,16 @@ TEST_F(RegsvrTest, WritesTheMachineLayerOnlyWhenAskedTo) {
     const std::string machine = folder_ + "/machine-registry";
     ::setenv("KAVENTO_MACHINE_REGISTRY", machine.c_str(), 1);
     // Without the option the user's file gets the registration, even with a machine layer.
-    ToolRun run = runTool({REGSVR_PATH, TEST_SERVER_PATH});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ProgramRun run = runProgram({REGSVR_PATH, TEST_SERVER_PATH});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(readText(registryPath_).find(realPath(TEST_SERVER_PATH)), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(machine));
-    run = runTool({REGSVR_PATH, "-u", TEST_SERVER_PATH});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    run = runProgram({REGSVR_PATH, "-u", TEST_SERVER_PATH});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
 
     const std::string userBefore = readText(registryPath_);
-    run = runTool({REGSVR_PATH, "--machine", TEST_SERVER_PATH});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    run = runProgram({REGSVR_PATH, "--machine", TEST_SERVER_PATH});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(readText(machine).find(realPath(TEST_SERVER_PATH)), std::string::npos);
     EXPECT_EQ(readText(registryPath_), userBefore);
     // Every user sees it; a user's -u cannot take it away.
@@ -377,17 +320,17 @@ TEST_F(RegsvrTest, WritesTheMachineLayerOnlyWhenAskedTo) {
                                      std::string(kClassKey) + "\\InprocServer32", "", &text),
               registry::ERROR_SUCCESS);
     const std::string machineBefore = readText(machine);
-    run = runTool({REGSVR_PATH, "-u", TEST_SERVER_PATH});
+    run = runProgram({REGSVR_PATH, "-u", TEST_SERVER_PATH});
     EXPECT_EQ(readText(machine), machineBefore);
-    EXPECT_EQ(runTool({REGSVR_PATH, "-u", "--machine", TEST_SERVER_PATH}).exitCode, 0);
+    EXPECT_EQ(runProgram({REGSVR_PATH, "-u", "--machine", TEST_SERVER_PATH}).exitCode, 0);
     EXPECT_EQ(readText(machine).find(kClassKey), std::string::npos);
 
     if (::geteuid() != 0) { // root may write anything
         ::chmod(folder_.c_str(), 0555);
-        run = runTool({REGSVR_PATH, "--machine", TEST_SERVER_PATH});
+        run = runProgram({REGSVR_PATH, "--machine", TEST_SERVER_PATH});
         ::chmod(folder_.c_str(), 0755);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_NE(run.output.find("needs write access"), std::string::npos) << run.output;
+        EXPECT_NE(run.out.find("needs write access"), std::string::npos) << run.out;
     }
     ::unsetenv("KAVENTO_MACHINE_REGISTRY");
 }
@@ -401,16 +344,16 @@ TEST(UrlBridgeAddresses, OnlyPlainHttpAndHttpsAddressesPass) {
     for (const char* good : {"http://example.org/traffic/bus/index.asp", "HTTPS://Example.org",
                              "hTTp://example.org:8080/a?b=c&d=e#f", "http://[::1]/x",
                              "https://例子.测试/路径", "http://example.org/$(id);x"}) {
-        EXPECT_TRUE(shell::isWebAddress(good, nullptr)) << good;
+        EXPECT_TRUE(shell::checkWebAddress(good).ok()) << good;
     }
     for (const char* bad :
          {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "http:", "http://",
           "http:///etc/passwd", "httpx://a.org", "mailto:a@b.org", " http://a.org",
           "http://a.org/a b", "http://a.org/\n", "http://a.org/\x7f", "http://a.org/\"x",
           "http://a.org/`id`", "http://a.org/x|y", "http://a.org/${IFS}", "http://a.org\\x"}) {
-        std::string reason;
-        EXPECT_FALSE(shell::isWebAddress(bad, &reason)) << bad;
-        EXPECT_FALSE(reason.empty());
+        const platform::Result checked = shell::checkWebAddress(bad);
+        EXPECT_FALSE(checked.ok()) << bad;
+        EXPECT_FALSE(checked.detail.empty());
     }
 }
 
@@ -437,8 +380,8 @@ protected:
 
 TEST_F(UrlBridgeTest, RegistersTheHandlerWhereMissingAndKeepsAUsersChoice) {
     using namespace registry;
-    ToolRun run = runTool({URL_BRIDGE_PATH, "register"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ProgramRun run = runProgram({URL_BRIDGE_PATH, "register"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
     std::string text;
     ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "", &text),
               ERROR_SUCCESS);
@@ -454,15 +397,15 @@ TEST_F(UrlBridgeTest, RegistersTheHandlerWhereMissingAndKeepsAUsersChoice) {
               ERROR_ACCESS_DENIED);
     // A second run keeps everything.
     const std::string before = readText(registryPath_);
-    run = runTool({URL_BRIDGE_PATH, "register"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = runProgram({URL_BRIDGE_PATH, "register"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(readText(registryPath_), before);
 
     // A user's own browser command is kept; the missing entries are added.
     writeText(registryPath_,
               "[HKEY_CLASSES_ROOT\\HTTP\\Shell\\Open\\Command]\n@=sz:\"\\\"/opt/web/b\\\" %1\"\n");
-    run = runTool({URL_BRIDGE_PATH, "register"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = runProgram({URL_BRIDGE_PATH, "register"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
     ASSERT_EQ(regGetString(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "", &text),
               ERROR_SUCCESS);
     EXPECT_EQ(text, "\"/opt/web/b\" %1");
@@ -471,10 +414,9 @@ TEST_F(UrlBridgeTest, RegistersTheHandlerWhereMissingAndKeepsAUsersChoice) {
 
     // A damaged registry is reported and left as it is.
     writeText(registryPath_, "[HKEY_CLASSES_ROOT\\http]\n@=sz:\"bad \\q escape\"\n");
-    run = runTool({URL_BRIDGE_PATH, "register"});
+    run = runProgram({URL_BRIDGE_PATH, "register"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find(registryPath_ + " is damaged at line 2"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.out.find(registryPath_ + " is damaged at line 2"), std::string::npos) << run.out;
     EXPECT_EQ(readText(registryPath_), "[HKEY_CLASSES_ROOT\\http]\n@=sz:\"bad \\q escape\"\n");
 }
 
@@ -509,9 +451,9 @@ TEST_F(UrlBridgeTest, RegisterReplacesOnlyItsOwnStaleEntry) {
         writeText(registryPath_, "[HKEY_CLASSES_ROOT\\http\\shell\\open\\command] system\n@=sz:\"" +
                                      command + "\"\n[..\\ddeexec\\Application] system\n@=sz:\"" +
                                      c.application + "\"\n");
-        const ToolRun run = runTool({URL_BRIDGE_PATH, "register"});
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        const ProgramRun run = runProgram({URL_BRIDGE_PATH, "register"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         std::string text;
         EXPECT_EQ(regGetString(HKEY_CLASSES_ROOT, shell::kHttpCommandKey, "", &text),
                   ERROR_SUCCESS);
@@ -530,18 +472,18 @@ TEST_F(UrlBridgeTest, UnregisterRemovesExactlyItsOwnEntries) {
                                "[HKEY_CLASSES_ROOT\\http\\DefaultIcon]\n@=sz:\"web.png\"\n"
                                "[HKEY_CURRENT_USER\\Software\\Other]\n\"n\"=dword:0x00000001\n";
     writeText(registryPath_, others);
-    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register"}).exitCode, 0);
-    ToolRun run = runTool({URL_BRIDGE_PATH, "unregister"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("removed HKEY_CLASSES_ROOT\\http\\shell\\open\\command"),
+    ASSERT_EQ(runProgram({URL_BRIDGE_PATH, "register"}).exitCode, 0);
+    ProgramRun run = runProgram({URL_BRIDGE_PATH, "unregister"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("removed HKEY_CLASSES_ROOT\\http\\shell\\open\\command"),
               std::string::npos)
-        << run.output;
+        << run.out;
     EXPECT_EQ(readText(registryPath_), others);
 
     // Without a file before, nothing of the http key is left.
     std::filesystem::remove(registryPath_);
-    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register"}).exitCode, 0);
-    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "unregister"}).exitCode, 0);
+    ASSERT_EQ(runProgram({URL_BRIDGE_PATH, "register"}).exitCode, 0);
+    ASSERT_EQ(runProgram({URL_BRIDGE_PATH, "unregister"}).exitCode, 0);
     HKey key = 0;
     EXPECT_EQ(regOpenKeyEx(HKEY_CLASSES_ROOT, "http", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 
@@ -555,8 +497,8 @@ TEST_F(UrlBridgeTest, UnregisterRemovesExactlyItsOwnEntries) {
                                    command +
                                    "\"\n[..\\ddeexec\\Application]\n@=sz:\"KaventoBrowser\"\n";
         writeText(registryPath_, theirs);
-        run = runTool({URL_BRIDGE_PATH, "unregister"});
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        run = runProgram({URL_BRIDGE_PATH, "unregister"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
         const bool bridge = command.find("kavento-url-bridge") != std::string::npos;
         EXPECT_EQ(readText(registryPath_).find("KaventoBrowser") != std::string::npos, bridge)
             << readText(registryPath_);
@@ -567,22 +509,22 @@ TEST_F(UrlBridgeTest, UnregisterRemovesExactlyItsOwnEntries) {
     const std::string machine = folder_ + "/machine-registry";
     ::setenv("KAVENTO_MACHINE_REGISTRY", machine.c_str(), 1);
     std::filesystem::remove(registryPath_);
-    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register", "--machine"}).exitCode, 0);
+    ASSERT_EQ(runProgram({URL_BRIDGE_PATH, "register", "--machine"}).exitCode, 0);
     const std::string machineText = readText(machine);
     EXPECT_NE(machineText.find(realPath(URL_BRIDGE_PATH)), std::string::npos);
-    run = runTool({URL_BRIDGE_PATH, "register"});
-    EXPECT_EQ(run.exitCode, 0) << run.output; // all kept: nothing for the user's file
+    run = runProgram({URL_BRIDGE_PATH, "register"});
+    EXPECT_EQ(run.exitCode, 0) << run.out; // all kept: nothing for the user's file
     EXPECT_FALSE(std::filesystem::exists(registryPath_));
-    run = runTool({URL_BRIDGE_PATH, "unregister"});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("registered for the whole machine"), std::string::npos) << run.output;
+    run = runProgram({URL_BRIDGE_PATH, "unregister"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("registered for the whole machine"), std::string::npos) << run.out;
     EXPECT_EQ(readText(machine), machineText);
     ::unsetenv("KAVENTO_MACHINE_REGISTRY");
 }
 
 TEST_F(UrlBridgeTest, OpensWebAddressesRequestedLikeTheBrowserLauncherDoes) {
     using namespace registry;
-    ASSERT_EQ(runTool({URL_BRIDGE_PATH, "register"}).exitCode, 0);
+    ASSERT_EQ(runProgram({URL_BRIDGE_PATH, "register"}).exitCode, 0);
     std::string command;
     std::string application;
     std::string topic;
@@ -597,7 +539,7 @@ TEST_F(UrlBridgeTest, OpensWebAddressesRequestedLikeTheBrowserLauncherDoes) {
     dde::Conversation conversation;
     EXPECT_EQ(conversation.initiate(application, topic).status, dde::Status::NoAnswer);
     const shell::StartResult started = shell::startProgram(command);
-    ASSERT_TRUE(started.started) << started.error;
+    ASSERT_TRUE(started.ok()) << started.detail;
     bridgePid_ = started.pid;
     ASSERT_TRUE(eventually([&] { return conversation.initiate(application, topic).ok(); }));
 
@@ -640,18 +582,14 @@ TEST_F(UrlBridgeTest, OpensWebAddressesRequestedLikeTheBrowserLauncherDoes) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 
     // Starting it again while it serves leaves the running one alone.
-    const ToolRun second = runTool({URL_BRIDGE_PATH});
-    EXPECT_EQ(second.exitCode, 0) << second.output;
+    const ProgramRun second = runProgram({URL_BRIDGE_PATH});
+    EXPECT_EQ(second.exitCode, 0) << second.out;
     ASSERT_TRUE(conversation.initiate(application, topic).ok());
     EXPECT_TRUE(conversation.request("http://example.org/again").ok());
 }
 
 TEST_F(UrlBridgeTest, KeepsServingWhileIdleConnectionsHoldAllItsPlaces) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(URL_BRIDGE_PATH, URL_BRIDGE_PATH, "--idle-timeout", "60", nullptr);
-        ::_exit(127);
-    }
+    const pid_t child = startChild({URL_BRIDGE_PATH, "--idle-timeout", "60"});
     bridgePid_ = child;
     dde::Conversation conversation;
     ASSERT_TRUE(
@@ -699,11 +637,7 @@ TEST_F(UrlBridgeTest, AnswersFromTheOpenersExitStatusAndKeepsServingMeanwhile) {
                   "    sleep 0.05; n=$((n+1)); done ;;\n"
                   "esac\nexit 0\n",
               0755);
-    const pid_t bridge = ::fork();
-    if (bridge == 0) {
-        ::execl(URL_BRIDGE_PATH, URL_BRIDGE_PATH, "--idle-timeout", "60", nullptr);
-        ::_exit(127);
-    }
+    const pid_t bridge = startChild({URL_BRIDGE_PATH, "--idle-timeout", "60"});
     bridgePid_ = bridge;
     dde::Conversation second;
     ASSERT_TRUE(eventually([&] { return second.initiate("KaventoBrowser", "WWW_OpenURL").ok(); }));
@@ -733,11 +667,7 @@ TEST_F(UrlBridgeTest, AnswersFromTheOpenersExitStatusAndKeepsServingMeanwhile) {
 }
 
 TEST_F(UrlBridgeTest, EndsByItselfAfterItsIdleTime) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl(URL_BRIDGE_PATH, URL_BRIDGE_PATH, "--idle-timeout", "1", nullptr);
-        ::_exit(127);
-    }
+    const pid_t child = startChild({URL_BRIDGE_PATH, "--idle-timeout", "1"});
     dde::Conversation conversation;
     EXPECT_TRUE(
         eventually([&] { return conversation.initiate("KaventoBrowser", "WWW_OpenURL").ok(); }));
@@ -753,7 +683,7 @@ TEST_F(UrlBridgeTest, EndsByItselfAfterItsIdleTime) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // Its socket is gone with it.
     EXPECT_EQ(conversation.initiate("KaventoBrowser", "WWW_OpenURL").status, dde::Status::NoAnswer);
-    EXPECT_EQ(runTool({URL_BRIDGE_PATH, "--idle-timeout", "soon"}).exitCode, 2);
+    EXPECT_EQ(runProgram({URL_BRIDGE_PATH, "--idle-timeout", "soon"}).exitCode, 2);
 }
 
 } // namespace

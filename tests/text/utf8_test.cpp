@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/busq_app.h"
-#include "cli/display_width.h"
-#include "cli/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-
-#include "tests/support/case_text.h"
 #include <string>
 
-namespace kavento::cli {
+#include "tests/support/case_text.h"
+
+namespace kavento::text {
 namespace {
 
 struct DecodeCase {
@@ -51,22 +49,25 @@ TEST(EncodeTest, WritesPairsAndReplacesLoneSurrogates) {
                                  static_cast<char16_t>(0xDC00)};
     EXPECT_EQ(utf8FromUtf16(lone), "a\xEF\xBF\xBD"
                                    "b\xEF\xBF\xBD");
+    // Reading keeps a lone surrogate for the callers that show it.
+    std::size_t at = 1;
+    EXPECT_EQ(takeUtf16(lone, at), 0xD800u);
+    EXPECT_EQ(at, 2u);
+    at = 1;
+    EXPECT_EQ(takeCodePoint(lone, at), kReplacementCharacter);
 }
 
-TEST(DisplayWidthTest, WideCharactersTakeTwoColumns) {
-    EXPECT_EQ(displayWidth(u"84路A"), 5u);
-    EXPECT_EQ(displayWidth(u"提示"), 4u);
-    EXPECT_EQ(displayWidth(u"（）　"), 6u);
-    EXPECT_EQ(displayWidth(u"e\u0301"), 1u);
-    EXPECT_EQ(displayWidth(u"\U00020000"), 2u);
-}
-
-TEST(UnescapeTest, UndoesExactlyTheFourEscapes) {
-    EXPECT_EQ(unescapeField("a\\tb\\nc\\rd\\\\e"), "a\tb\nc\rd\\e");
-    EXPECT_EQ(unescapeField(""), "");
-    EXPECT_FALSE(unescapeField("\\x"));
-    EXPECT_FALSE(unescapeField("tail\\"));
+TEST(ValidateTest, InvalidUtf8IsFoundWhereverItIs) {
+    EXPECT_EQ(findInvalidUtf8("plain ascii text, long enough for words"), std::string::npos);
+    EXPECT_EQ(findInvalidUtf8("\xE6\xB1\x9F\xF0\x9F\x9A\x8C"), std::string::npos);
+    EXPECT_EQ(findInvalidUtf8("abcdefgh\xC0\xAF"), 8u); // overlong
+    EXPECT_EQ(findInvalidUtf8("ab\xED\xA0\x80"), 2u);   // surrogate
+    EXPECT_EQ(findInvalidUtf8("\xF4\x90\x80\x80"), 0u); // past U+10FFFF
+    EXPECT_EQ(findInvalidUtf8("abc\xE6\xB1"), 3u);      // cut short
+    std::u16string text;
+    appendUtf16FromUtf8(text, "\xE6\xB1\x9F\xF0\x9F\x9A\x8C");
+    EXPECT_EQ(text, u"江\U0001F68C");
 }
 
 } // namespace
-} // namespace kavento::cli
+} // namespace kavento::text
