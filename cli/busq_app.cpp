@@ -30,37 +30,25 @@ using text::utf16FromUtf8;
 
 namespace {
 
-// The usage text of busq.
-constexpr const char* kUsage =
-    QT_TRANSLATE_NOOP("busq",
-                      R"(usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
+// The usage text of busq, around the lists of commands that the command table below makes.
+constexpr const char* kUsageHead = QT_TRANSLATE_NOOP(
+    "busq", R"(usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
        busq --help | --version
 
 Answers questions about a bus network with the procedures of the Kavento window: the built-in
 network, or with --network the network of a city's GTFS feed.
 
 Commands:
-  lines                  the full line list
-  line TEXT              line lookup: the first line whose name begins with TEXT
-  stop TEXT              stop lookup: every line whose stop sequence contains TEXT
-  transfer START DEST    transfer search (sets both stop boxes, then presses the button)
-  complete TEXT          the completion list of the start box after its text becomes TEXT
-  stations               the stop list
-
+)");
+constexpr const char* kUsageSession = QT_TRANSLATE_NOOP("busq", R"(
 Without a command busq reads a session from standard input: one command per line, the command
 word and its arguments separated by TAB, each escaped as in the --tsv output. State is kept
 between commands as in the window (the boxes' texts and lists, the result list, the working
 lists of the last transfer search). Every answer ends with a line "end". A session also knows:
-  type BOX TEXT          the user types TEXT into BOX (start, stop, station or line); the box's
-                         change handler runs and its list is printed
-  pick BOX TEXT          the user picks TEXT from BOX's list: the text is set, nothing runs
-  press BUTTON           presses line, station or pass (the transfer search) with the texts
-                         the boxes hold
-  click ROW              selects row ROW of the result list (counted from 1; 0 for none) and
-                         clicks it; prints the list's tooltip
-  rows                   the result list as it stands
-  entries BOX            BOX's list as it stands
-A refused session command is reported on standard error and answered with "end" alone; the
+)");
+constexpr const char* kUsageTail = QT_TRANSLATE_NOOP(
+    "busq",
+    R"(A refused session command is reported on standard error and answered with "end" alone; the
 session then exits with status 1 at the end of its input. A blank line gets an empty answer.
 
 Options:
@@ -389,10 +377,6 @@ public:
     std::vector<std::u16string> messages;
 };
 
-std::string usageText(const language::Language& language) {
-    return language.translate("busq", kUsage).toStdString();
-}
-
 Busq::Busq(OutputFormat format, std::unique_ptr<data::Network> network,
            std::optional<double> walkMetres, language::Language language)
     : language_(format == OutputFormat::tsv ? language::Language() : std::move(language))
@@ -422,182 +406,318 @@ Busq::~Busq() {
     state_.setObserver(nullptr);
 }
 
+// One command being run: what its handler works on and the answer it writes.
+class Busq::Call {
+public:
+    Call(Busq& busq, std::span<const std::u16string> words, std::string& out)
+        : words(words)
+        , language(busq.language_)
+        , table(*busq.table_)
+        , state(busq.state_)
+        , engine(*busq.engine_)
+        , tracker(*busq.tracker_)
+        , writer(busq.format_, busq.language_, out) {}
+
+    std::span<const std::u16string> words; // words[0] is the command word
+    const language::Language& language;
+    const data::Network& table;
+    FormState& state;
+    query::QueryEngine& engine;
+    Tracker& tracker;
+    Writer writer;
+
+    // The user types `text` into `box`: the box's change handler runs.
+    void typeInto(StopBox box, std::u16string_view text) {
+        state.setEditTextByUser(box, text);
+        engine.stopBoxChanged(box);
+    }
+
+    void lineLookup() {
+        engine.cmdLine_Click();
+        if (!tracker.messages.empty()) {
+            for (const std::u16string& message : tracker.messages) {
+                writer.message(message);
+            }
+            return;
+        }
+        const int row = state.view1SelectedRow();
+        writer.selected(row + 1, state.View1()[static_cast<std::size_t>(row)].text);
+        writer.tooltip(state.view1ToolTip());
+    }
+
+    void stopLookup() {
+        engine.cmdStation_Click();
+        writer.rows(state.View1());
+    }
+
+    void transferSearch() {
+        engine.cmdPass_Click();
+        // A search that found nothing says so in its message; an empty list adds nothing.
+        if (tracker.rowsRewritten && (!state.View1().empty() || tracker.messages.empty())) {
+            writer.rows(state.View1());
+        }
+        for (const std::u16string& message : tracker.messages) {
+            writer.message(message);
+        }
+        if (!tracker.rowsRewritten && tracker.messages.empty()) {
+            writer.note(language.translate("busq", "(no search: the start or the destination is "
+                                                   "empty or shows its initial text)"));
+        }
+    }
+};
+
+namespace {
+
+using Call = Busq::Call;
+// Runs a command whose arguments are counted already; returns an error text for a wrong one.
+using Handler = std::optional<std::string> (*)(Call&);
+
+std::optional<std::string> lines(Call& call) {
+    call.engine.addDate();
+    call.writer.rows(call.state.View1());
+    return std::nullopt;
+}
+
+std::optional<std::string> lineLookup(Call& call) {
+    call.state.setTxtLineByUser(call.words[1]);
+    call.lineLookup();
+    return std::nullopt;
+}
+
+std::optional<std::string> stopLookup(Call& call) {
+    call.typeInto(StopBox::cmbStation, call.words[1]);
+    call.stopLookup();
+    return std::nullopt;
+}
+
+std::optional<std::string> transferSearch(Call& call) {
+    call.typeInto(StopBox::cmbStart, call.words[1]);
+    call.typeInto(StopBox::cmbStop, call.words[2]);
+    call.transferSearch();
+    return std::nullopt;
+}
+
+std::optional<std::string> complete(Call& call) {
+    call.typeInto(StopBox::cmbStart, call.words[1]);
+    call.writer.entries(call.state.box(StopBox::cmbStart).entries);
+    return std::nullopt;
+}
+
+std::optional<std::string> stations(Call& call) {
+    call.writer.stations(call.table);
+    return std::nullopt;
+}
+
+// type and pick: the line box has no list, so only its text is set.
+std::optional<std::string> intoBox(Call& call, bool picked) {
+    if (call.words[1] == u"line") {
+        call.state.setTxtLineByUser(call.words[2]);
+        return std::nullopt;
+    }
+    const std::optional<StopBox> box = boxNamed(call.words[1]);
+    if (!box) {
+        return utf8(call.language.translate("busq", "unknown box '%1' (start, stop, station, line)")
+                        .arg(shownInQuotes(call.words[1])));
+    }
+    if (picked) {
+        call.state.setEditTextByUser(*box, call.words[2]);
+    } else {
+        call.typeInto(*box, call.words[2]);
+        call.writer.entries(call.state.box(*box).entries);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> type(Call& call) {
+    return intoBox(call, false);
+}
+
+std::optional<std::string> pick(Call& call) {
+    return intoBox(call, true);
+}
+
+std::optional<std::string> press(Call& call) {
+    const std::u16string_view button = call.words[1];
+    if (button == u"line") {
+        call.lineLookup();
+    } else if (button == u"station") {
+        call.stopLookup();
+    } else if (button == u"pass") {
+        call.transferSearch();
+    } else {
+        return utf8(call.language.translate("busq", "unknown button '%1' (line, station, pass)")
+                        .arg(shownInQuotes(button)));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> click(Call& call) {
+    const std::u16string_view number = call.words[1];
+    std::int64_t row = 0;
+    const bool digits = !number.empty() && number.size() <= 12 &&
+                        std::all_of(number.begin(), number.end(),
+                                    [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    if (!digits) {
+        return utf8(call.language.translate(
+            "busq", "'click' takes a row number, counted from 1 (0 for none)"));
+    }
+    for (const char16_t c : number) {
+        row = row * 10 + (c - u'0');
+    }
+    // A row past the end selects nothing, as a click below the last row does.
+    const std::size_t rows = call.state.View1().size();
+    call.state.setView1SelectionByUser(
+        row >= 1 && static_cast<std::size_t>(row) <= rows ? static_cast<int>(row - 1) : -1);
+    call.engine.View1_Click();
+    call.writer.tooltip(call.state.view1ToolTip());
+    return std::nullopt;
+}
+
+std::optional<std::string> rows(Call& call) {
+    call.writer.rows(call.state.View1());
+    return std::nullopt;
+}
+
+std::optional<std::string> entries(Call& call) {
+    const std::optional<StopBox> box = boxNamed(call.words[1]);
+    if (!box) {
+        return utf8(call.language.translate("busq", "unknown box '%1' (start, stop, station)")
+                        .arg(shownInQuotes(call.words[1])));
+    }
+    call.writer.entries(call.state.box(*box).entries);
+    return std::nullopt;
+}
+
+// A command of busq: the word that names it, how many arguments it takes, whether only a session
+// knows it, its arguments and what it does as the usage text shows them, and its handler.
+struct Command {
+    std::u16string_view word;
+    std::size_t arguments;
+    bool sessionOnly;
+    const char* synopsis;
+    const char* help;
+    Handler run;
+};
+
+// Every command, in the order the usage text lists them. A help text that goes on for another
+// line says so with a line break; the usage text indents it.
+constexpr Command kCommands[] = {
+    {u"lines", 0, false, "", QT_TRANSLATE_NOOP("busq", "the full line list"), lines},
+    {u"line", 1, false, QT_TRANSLATE_NOOP("busq", "TEXT"),
+     QT_TRANSLATE_NOOP("busq", "line lookup: the first line whose name begins with TEXT"),
+     lineLookup},
+    {u"stop", 1, false, QT_TRANSLATE_NOOP("busq", "TEXT"),
+     QT_TRANSLATE_NOOP("busq", "stop lookup: every line whose stop sequence contains TEXT"),
+     stopLookup},
+    {u"transfer", 2, false, QT_TRANSLATE_NOOP("busq", "START DEST"),
+     QT_TRANSLATE_NOOP("busq", "transfer search (sets both stop boxes, then presses the button)"),
+     transferSearch},
+    {u"complete", 1, false, QT_TRANSLATE_NOOP("busq", "TEXT"),
+     QT_TRANSLATE_NOOP("busq", "the completion list of the start box after its text becomes TEXT"),
+     complete},
+    {u"stations", 0, false, "", QT_TRANSLATE_NOOP("busq", "the stop list"), stations},
+    {u"type", 2, true, QT_TRANSLATE_NOOP("busq", "BOX TEXT"),
+     QT_TRANSLATE_NOOP("busq", "the user types TEXT into BOX (start, stop, station or line); the "
+                               "box's\nchange handler runs and its list is printed"),
+     type},
+    {u"pick", 2, true, QT_TRANSLATE_NOOP("busq", "BOX TEXT"),
+     QT_TRANSLATE_NOOP("busq",
+                       "the user picks TEXT from BOX's list: the text is set, nothing runs"),
+     pick},
+    {u"press", 1, true, QT_TRANSLATE_NOOP("busq", "BUTTON"),
+     QT_TRANSLATE_NOOP("busq", "presses line, station or pass (the transfer search) with the "
+                               "texts\nthe boxes hold"),
+     press},
+    {u"click", 1, true, QT_TRANSLATE_NOOP("busq", "ROW"),
+     QT_TRANSLATE_NOOP("busq", "selects row ROW of the result list (counted from 1; 0 for none) "
+                               "and\nclicks it; prints the list's tooltip"),
+     click},
+    {u"rows", 0, true, "", QT_TRANSLATE_NOOP("busq", "the result list as it stands"), rows},
+    {u"entries", 1, true, QT_TRANSLATE_NOOP("busq", "BOX"),
+     QT_TRANSLATE_NOOP("busq", "BOX's list as it stands"), entries},
+};
+
+const Command* commandNamed(std::u16string_view word) {
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const Command& command) { return command.word == word; });
+    return found == std::end(kCommands) ? nullptr : found;
+}
+
+// The usage text's lines for the one-shot commands or for the session's: the command and its
+// arguments in a column, then the help, its further lines indented to the help's column.
+void appendCommandList(std::string& out, const language::Language& language, bool sessionOnly) {
+    constexpr std::size_t kIndent = 2;
+    constexpr std::size_t kHelpColumn = 25;
+    for (const Command& command : kCommands) {
+        if (command.sessionOnly != sessionOnly) {
+            continue;
+        }
+        std::u16string shown = std::u16string(command.word);
+        if (*command.synopsis != '\0') {
+            shown += u' ';
+            shown += language::u16(language.translate("busq", command.synopsis));
+        }
+        out.append(kIndent, ' ');
+        appendUtf8(out, shown);
+        out.append(std::max<std::size_t>(kHelpColumn, kIndent + displayWidth(shown) + 1) -
+                       (kIndent + displayWidth(shown)),
+                   ' ');
+        const std::string help = utf8(language.translate("busq", command.help));
+        for (std::size_t begin = 0; begin < help.size();) {
+            const std::size_t end = std::min(help.find('\n', begin), help.size());
+            if (begin > 0) {
+                out.append(kHelpColumn, ' ');
+            }
+            out.append(help, begin, end - begin);
+            out.push_back('\n');
+            begin = end + 1;
+        }
+    }
+}
+
+} // namespace
+
+std::string usageText(const language::Language& language) {
+    std::string text = utf8(language.translate("busq", kUsageHead));
+    appendCommandList(text, language, false);
+    text += utf8(language.translate("busq", kUsageSession));
+    appendCommandList(text, language, true);
+    text += utf8(language.translate("busq", kUsageTail));
+    return text;
+}
+
 bool Busq::isSessionOnly(std::u16string_view word) {
-    return word == u"type" || word == u"pick" || word == u"press" || word == u"click" ||
-           word == u"rows" || word == u"entries";
+    const Command* command = commandNamed(word);
+    return command != nullptr && command->sessionOnly;
 }
 
 std::optional<std::string> Busq::run(std::span<const std::u16string> words, std::string& out) {
     if (words.empty()) {
         return utf8(language_.translate("busq", "no command"));
     }
-    const std::u16string_view command = words[0];
+    const std::u16string_view word = words[0];
+    const Command* command = commandNamed(word);
+    if (command == nullptr) {
+        return utf8(language_.translate("busq", "unknown command '%1'").arg(shownInQuotes(word)));
+    }
     const std::size_t arguments = words.size() - 1;
-    const auto expect = [&](std::size_t count) -> std::optional<std::string> {
-        if (arguments == count) {
-            return std::nullopt;
-        }
+    if (arguments != command->arguments) {
         // Every command takes none, one or two: a message for each.
         const QString given = QString::number(arguments);
-        const QString name = shownInQuotes(command);
-        if (count == 0) {
+        const QString name = shownInQuotes(word);
+        if (command->arguments == 0) {
             return utf8(
                 language_.translate("busq", "'%1' takes 0 arguments, not %2").arg(name, given));
         }
-        if (count == 1) {
+        if (command->arguments == 1) {
             return utf8(
                 language_.translate("busq", "'%1' takes 1 argument, not %2").arg(name, given));
         }
         return utf8(language_.translate("busq", "'%1' takes 2 arguments, not %2").arg(name, given));
-    };
-    Writer writer(format_, language_, out);
-    tracker_->start();
-
-    const auto lineLookup = [&] {
-        engine_->cmdLine_Click();
-        if (!tracker_->messages.empty()) {
-            for (const std::u16string& message : tracker_->messages) {
-                writer.message(message);
-            }
-            return;
-        }
-        const int row = state_.view1SelectedRow();
-        writer.selected(row + 1, state_.View1()[static_cast<std::size_t>(row)].text);
-        writer.tooltip(state_.view1ToolTip());
-    };
-    const auto transferSearch = [&] {
-        engine_->cmdPass_Click();
-        // A search that found nothing says so in its message; an empty list adds nothing.
-        if (tracker_->rowsRewritten && (!state_.View1().empty() || tracker_->messages.empty())) {
-            writer.rows(state_.View1());
-        }
-        for (const std::u16string& message : tracker_->messages) {
-            writer.message(message);
-        }
-        if (!tracker_->rowsRewritten && tracker_->messages.empty()) {
-            writer.note(language_.translate("busq", "(no search: the start or the destination is "
-                                                    "empty or shows its initial text)"));
-        }
-    };
-    const auto typeInto = [&](StopBox box, std::u16string_view text) {
-        state_.setEditTextByUser(box, text);
-        engine_->stopBoxChanged(box);
-    };
-
-    if (command == u"lines") {
-        if (auto error = expect(0)) {
-            return error;
-        }
-        engine_->addDate();
-        writer.rows(state_.View1());
-    } else if (command == u"line") {
-        if (auto error = expect(1)) {
-            return error;
-        }
-        state_.setTxtLineByUser(words[1]);
-        lineLookup();
-    } else if (command == u"stop") {
-        if (auto error = expect(1)) {
-            return error;
-        }
-        typeInto(StopBox::cmbStation, words[1]);
-        engine_->cmdStation_Click();
-        writer.rows(state_.View1());
-    } else if (command == u"transfer") {
-        if (auto error = expect(2)) {
-            return error;
-        }
-        typeInto(StopBox::cmbStart, words[1]);
-        typeInto(StopBox::cmbStop, words[2]);
-        transferSearch();
-    } else if (command == u"complete") {
-        if (auto error = expect(1)) {
-            return error;
-        }
-        typeInto(StopBox::cmbStart, words[1]);
-        writer.entries(state_.box(StopBox::cmbStart).entries);
-    } else if (command == u"stations") {
-        if (auto error = expect(0)) {
-            return error;
-        }
-        writer.stations(*table_);
-    } else if (command == u"type" || command == u"pick") {
-        if (auto error = expect(2)) {
-            return error;
-        }
-        if (words[1] == u"line") {
-            state_.setTxtLineByUser(words[2]);
-            return std::nullopt;
-        }
-        const std::optional<StopBox> box = boxNamed(words[1]);
-        if (!box) {
-            return utf8(language_.translate("busq", "unknown box '%1' (start, stop, station, line)")
-                            .arg(shownInQuotes(words[1])));
-        }
-        if (command == u"pick") {
-            state_.setEditTextByUser(*box, words[2]);
-        } else {
-            typeInto(*box, words[2]);
-            writer.entries(state_.box(*box).entries);
-        }
-    } else if (command == u"press") {
-        if (auto error = expect(1)) {
-            return error;
-        }
-        if (words[1] == u"line") {
-            lineLookup();
-        } else if (words[1] == u"station") {
-            engine_->cmdStation_Click();
-            writer.rows(state_.View1());
-        } else if (words[1] == u"pass") {
-            transferSearch();
-        } else {
-            return utf8(language_.translate("busq", "unknown button '%1' (line, station, pass)")
-                            .arg(shownInQuotes(words[1])));
-        }
-    } else if (command == u"click") {
-        if (auto error = expect(1)) {
-            return error;
-        }
-        const std::u16string_view number = words[1];
-        std::int64_t row = 0;
-        const bool digits = !number.empty() && number.size() <= 12 &&
-                            std::all_of(number.begin(), number.end(),
-                                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
-        if (!digits) {
-            return utf8(language_.translate(
-                "busq", "'click' takes a row number, counted from 1 (0 for none)"));
-        }
-        for (const char16_t c : number) {
-            row = row * 10 + (c - u'0');
-        }
-        // A row past the end selects nothing, as a click below the last row does.
-        state_.setView1SelectionByUser(row >= 1 && static_cast<std::size_t>(row) <=
-                                                       state_.View1().size()
-                                           ? static_cast<int>(row - 1)
-                                           : -1);
-        engine_->View1_Click();
-        writer.tooltip(state_.view1ToolTip());
-    } else if (command == u"rows") {
-        if (auto error = expect(0)) {
-            return error;
-        }
-        writer.rows(state_.View1());
-    } else if (command == u"entries") {
-        if (auto error = expect(1)) {
-            return error;
-        }
-        const std::optional<StopBox> box = boxNamed(words[1]);
-        if (!box) {
-            return utf8(language_.translate("busq", "unknown box '%1' (start, stop, station)")
-                            .arg(shownInQuotes(words[1])));
-        }
-        writer.entries(state_.box(*box).entries);
-    } else {
-        return utf8(
-            language_.translate("busq", "unknown command '%1'").arg(shownInQuotes(command)));
     }
-    return std::nullopt;
+    tracker_->start();
+    Call call(*this, words, out);
+    return command->run(call);
 }
 
 std::optional<std::string> unescapeField(std::string_view field) {

@@ -47,6 +47,9 @@ public:
     // The commands a session accepts besides the one-shot ones.
     static bool isSessionOnly(std::u16string_view word);
 
+    // One command being run, as its handler in the command table sees it (busq_app.cpp).
+    class Call;
+
 private:
     class Tracker;
 

@@ -471,6 +471,10 @@ Repair the file, or move it aside (its entries go with it) and register the cont
         <translation>&apos;--walk&apos; takes a distance in metres from 0 to %1, not &apos;%2&apos;</translation>
     </message>
     <message>
+        <source>bad escape in field %1 (only \\, \t, \n, \r and \xHH)</source>
+        <translation>bad escape in field %1 (only \\, \t, \n, \r and \xHH)</translation>
+    </message>
+    <message>
         <source>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
        busq --help | --version
 
@@ -478,27 +482,32 @@ Answers questions about a bus network with the procedures of the Kavento window:
 network, or with --network the network of a city&apos;s GTFS feed.
 
 Commands:
-  lines                  the full line list
-  line TEXT              line lookup: the first line whose name begins with TEXT
-  stop TEXT              stop lookup: every line whose stop sequence contains TEXT
-  transfer START DEST    transfer search (sets both stop boxes, then presses the button)
-  complete TEXT          the completion list of the start box after its text becomes TEXT
-  stations               the stop list
+</source>
+        <translation>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
+       busq --help | --version
 
+Answers questions about a bus network with the procedures of the Kavento window: the built-in
+network, or with --network the network of a city&apos;s GTFS feed.
+
+Commands:
+</translation>
+    </message>
+    <message>
+        <source>
 Without a command busq reads a session from standard input: one command per line, the command
 word and its arguments separated by TAB, each escaped as in the --tsv output. State is kept
 between commands as in the window (the boxes&apos; texts and lists, the result list, the working
 lists of the last transfer search). Every answer ends with a line &quot;end&quot;. A session also knows:
-  type BOX TEXT          the user types TEXT into BOX (start, stop, station or line); the box&apos;s
-                         change handler runs and its list is printed
-  pick BOX TEXT          the user picks TEXT from BOX&apos;s list: the text is set, nothing runs
-  press BUTTON           presses line, station or pass (the transfer search) with the texts
-                         the boxes hold
-  click ROW              selects row ROW of the result list (counted from 1; 0 for none) and
-                         clicks it; prints the list&apos;s tooltip
-  rows                   the result list as it stands
-  entries BOX            BOX&apos;s list as it stands
-A refused session command is reported on standard error and answered with &quot;end&quot; alone; the
+</source>
+        <translation>
+Without a command busq reads a session from standard input: one command per line, the command
+word and its arguments separated by TAB, each escaped as in the --tsv output. State is kept
+between commands as in the window (the boxes&apos; texts and lists, the result list, the working
+lists of the last transfer search). Every answer ends with a line &quot;end&quot;. A session also knows:
+</translation>
+    </message>
+    <message>
+        <source>A refused session command is reported on standard error and answered with &quot;end&quot; alone; the
 session then exits with status 1 at the end of its input. A blank line gets an empty answer.
 
 Options:
@@ -531,34 +540,7 @@ Arguments and input are UTF-8; bytes that are not valid UTF-8 are read as U+FFFD
 Exit status: 0 answered, 1 a session command was refused or output failed, 2 wrong usage or a
 feed that cannot be read, 130 the load of a feed was cancelled.
 </source>
-        <translation>usage: busq [--tsv] [--network PATH] [--walk METRES] [COMMAND ARGUMENT...]
-       busq --help | --version
-
-Answers questions about a bus network with the procedures of the Kavento window: the built-in
-network, or with --network the network of a city&apos;s GTFS feed.
-
-Commands:
-  lines                  the full line list
-  line TEXT              line lookup: the first line whose name begins with TEXT
-  stop TEXT              stop lookup: every line whose stop sequence contains TEXT
-  transfer START DEST    transfer search (sets both stop boxes, then presses the button)
-  complete TEXT          the completion list of the start box after its text becomes TEXT
-  stations               the stop list
-
-Without a command busq reads a session from standard input: one command per line, the command
-word and its arguments separated by TAB, each escaped as in the --tsv output. State is kept
-between commands as in the window (the boxes&apos; texts and lists, the result list, the working
-lists of the last transfer search). Every answer ends with a line &quot;end&quot;. A session also knows:
-  type BOX TEXT          the user types TEXT into BOX (start, stop, station or line); the box&apos;s
-                         change handler runs and its list is printed
-  pick BOX TEXT          the user picks TEXT from BOX&apos;s list: the text is set, nothing runs
-  press BUTTON           presses line, station or pass (the transfer search) with the texts
-                         the boxes hold
-  click ROW              selects row ROW of the result list (counted from 1; 0 for none) and
-                         clicks it; prints the list&apos;s tooltip
-  rows                   the result list as it stands
-  entries BOX            BOX&apos;s list as it stands
-A refused session command is reported on standard error and answered with &quot;end&quot; alone; the
+        <translation>A refused session command is reported on standard error and answered with &quot;end&quot; alone; the
 session then exits with status 1 at the end of its input. A blank line gets an empty answer.
 
 Options:
@@ -593,8 +575,82 @@ feed that cannot be read, 130 the load of a feed was cancelled.
 </translation>
     </message>
     <message>
-        <source>bad escape in field %1 (only \\, \t, \n, \r and \xHH)</source>
-        <translation>bad escape in field %1 (only \\, \t, \n, \r and \xHH)</translation>
+        <source>the full line list</source>
+        <translation>the full line list</translation>
+    </message>
+    <message>
+        <source>TEXT</source>
+        <translation>TEXT</translation>
+    </message>
+    <message>
+        <source>line lookup: the first line whose name begins with TEXT</source>
+        <translation>line lookup: the first line whose name begins with TEXT</translation>
+    </message>
+    <message>
+        <source>stop lookup: every line whose stop sequence contains TEXT</source>
+        <translation>stop lookup: every line whose stop sequence contains TEXT</translation>
+    </message>
+    <message>
+        <source>START DEST</source>
+        <translation>START DEST</translation>
+    </message>
+    <message>
+        <source>transfer search (sets both stop boxes, then presses the button)</source>
+        <translation>transfer search (sets both stop boxes, then presses the button)</translation>
+    </message>
+    <message>
+        <source>the completion list of the start box after its text becomes TEXT</source>
+        <translation>the completion list of the start box after its text becomes TEXT</translation>
+    </message>
+    <message>
+        <source>the stop list</source>
+        <translation>the stop list</translation>
+    </message>
+    <message>
+        <source>BOX TEXT</source>
+        <translation>BOX TEXT</translation>
+    </message>
+    <message>
+        <source>the user types TEXT into BOX (start, stop, station or line); the box&apos;s
+change handler runs and its list is printed</source>
+        <translation>the user types TEXT into BOX (start, stop, station or line); the box&apos;s
+change handler runs and its list is printed</translation>
+    </message>
+    <message>
+        <source>the user picks TEXT from BOX&apos;s list: the text is set, nothing runs</source>
+        <translation>the user picks TEXT from BOX&apos;s list: the text is set, nothing runs</translation>
+    </message>
+    <message>
+        <source>BUTTON</source>
+        <translation>BUTTON</translation>
+    </message>
+    <message>
+        <source>presses line, station or pass (the transfer search) with the texts
+the boxes hold</source>
+        <translation>presses line, station or pass (the transfer search) with the texts
+the boxes hold</translation>
+    </message>
+    <message>
+        <source>ROW</source>
+        <translation>ROW</translation>
+    </message>
+    <message>
+        <source>selects row ROW of the result list (counted from 1; 0 for none) and
+clicks it; prints the list&apos;s tooltip</source>
+        <translation>selects row ROW of the result list (counted from 1; 0 for none) and
+clicks it; prints the list&apos;s tooltip</translation>
+    </message>
+    <message>
+        <source>the result list as it stands</source>
+        <translation>the result list as it stands</translation>
+    </message>
+    <message>
+        <source>BOX</source>
+        <translation>BOX</translation>
+    </message>
+    <message>
+        <source>BOX&apos;s list as it stands</source>
+        <translation>BOX&apos;s list as it stands</translation>
     </message>
 </context>
 <context>
