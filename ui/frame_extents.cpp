@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/frame_extents.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,40 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// Whether the root window's _NET_SUPPORTED names `atom`.
+bool managerSupports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom) {
+    const char name[] = "_NET_SUPPORTED";
+    xcb_intern_atom_reply_t* supported = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    if (!supported)
+        return false;
+    const xcb_atom_t supportedAtom = supported->atom;
+    std::free(supported);
+    if (supportedAtom == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, supportedAtom, XCB_ATOM_ATOM, 0, 4096),
+        nullptr);
+    if (!reply)
+        return false;
+    bool found = false;
+    if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        found = std::find(atoms, atoms + count, atom) != atoms + count;
+    }
+    std::free(reply);
+    return found;
+}
+
 } // namespace
+
+std::optional<QMargins> frameAround(const QRect& window, const QRect& frame) {
+    if (!frame.contains(window))
+        return std::nullopt;
+    return QMargins(window.left() - frame.left(), window.top() - frame.top(),
+                    frame.right() - window.right(), frame.bottom() - window.bottom());
+}
 
 FrameExtentsWatcher::FrameExtentsWatcher(forms::Form& form, std::function<void()> changed)
     : QObject(form.window())
@@ -43,6 +77,10 @@ FrameExtentsWatcher::FrameExtentsWatcher(forms::Form& form, std::function<void()
     extentsAtom_ = reply->atom;
     std::free(reply);
     window_ = static_cast<unsigned>(form.window()->winId());
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+    managerAnnouncesExtents_ =
+        screen.rem > 0 && managerSupports(connection, screen.data->root, extentsAtom_);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -60,9 +98,11 @@ bool FrameExtentsWatcher::nativeEventFilter(const QByteArray& eventType, void* m
         type == XCB_PROPERTY_NOTIFY &&
         reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == window_ &&
         reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == extentsAtom_;
-    // A window manager that announces no extents shows its frame by taking the window in.
+    // A window manager that announces no extents shows its frame by taking the window in. One
+    // that does takes the window in first, into a frame window still without its final size,
+    // and announces the extents after: the frame is read then.
     const bool reparented =
-        type == XCB_REPARENT_NOTIFY &&
+        !managerAnnouncesExtents_ && type == XCB_REPARENT_NOTIFY &&
         reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == window_;
     if (extents || reparented) {
         // After the toolkit has seen the event too.
@@ -94,10 +134,11 @@ void FrameExtentsWatcher::readExtents() {
     } else {
         // No extents announced: the frame is what the toolkit finds round the window.
         const QWidget* window = form_.window();
-        const QRect outer = window->frameGeometry();
-        const QRect inner = window->geometry();
-        margins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        const std::optional<QMargins> found =
+            frameAround(window->geometry(), window->frameGeometry());
+        if (!found)
+            return; // not known yet: the window stays placed for the frame it had
+        margins = *found;
     }
     if (form_.frameMargins() == margins)
         return;

@@ -40,6 +40,7 @@
 #include "platform/forms/text_box.h"
 #include "tests/support/run_program.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/frame_extents.h"
 #include "ui/start_up.h"
 
 using namespace kavento;
@@ -127,6 +128,29 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         takeNoMessages();
         shownMessages().clear();
+    }
+
+    // The frame the toolkit finds round the window just after the window manager took it in
+    // may be the manager's frame window before it grew: centring for it put the window's corner
+    // in the screen's middle. Only a frame that holds the window counts.
+    void aFrameFoundRoundTheWindowMustHoldIt() {
+        const QRect window(320, 191, 639, 418);
+        const struct {
+            QRect frame;
+            std::optional<QMargins> margins;
+        } cases[] = {
+            {QRect(319, 171, 641, 443), QMargins(1, 20, 1, 5)},
+            {window, QMargins()},
+            {QRect(320, 191, 1, 1), std::nullopt},     // the frame window as first made
+            {QRect(330, 191, 639, 418), std::nullopt}, // beside the window, not round it
+            {QRect(319, 171, 641, 100), std::nullopt},
+        };
+        for (const auto& c : cases) {
+            const std::optional<QMargins> found = frameAround(window, c.frame);
+            QCOMPARE(found.has_value(), c.margins.has_value());
+            if (found)
+                QCOMPARE(*found, *c.margins);
+        }
     }
 
     void startsWithTitlesTransferPanelAndTheLineList() {
