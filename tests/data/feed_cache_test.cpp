@@ -189,7 +189,8 @@ TEST_F(FeedCacheTest, EveryChangedBitOfAPayloadIsNoticed) {
     EXPECT_FALSE(readCacheFile(path, "test", "key"));
 }
 
-TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
+// Two lines; the first line's first stop has a place, its second none.
+Network twoLineNetwork() {
     Network network;
     network.title = u"Test";
     StopPlace place;
@@ -199,6 +200,11 @@ TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
     network.addLine(u"1", u"甲>乙>", {place, StopPlace()});
     network.addLine(u"2", u"乙>");
     network.stationlist = {u"甲", u"乙"};
+    return network;
+}
+
+TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
+    const Network network = twoLineNetwork();
     const std::string good = encodeNetwork(network);
     ASSERT_TRUE(decodeNetwork(good));
     // Every cut, and random bytes written over it, either decode to some network or are refused;
@@ -219,15 +225,7 @@ TEST(NetworkCodingTest, AnyDamageToThePayloadIsRefusedWithoutHarm) {
 // The payload's parts are arrays found by counts and offsets; each one that points outside its
 // part, or goes back, is refused.
 TEST(NetworkCodingTest, EveryCountAndOffsetIsCheckedAgainstItsPart) {
-    Network network;
-    network.title = u"Test";
-    StopPlace place;
-    place.latitude = 1;
-    place.longitude = 2;
-    place.stopId = "S";
-    network.addLine(u"1", u"甲>乙>", {place, StopPlace()});
-    network.addLine(u"2", u"乙>");
-    network.stationlist = {u"甲", u"乙"};
+    Network network = twoLineNetwork();
     network.transferLinks = {{"S", "T"}};
     const std::string good = encodeNetwork(network);
     const std::optional<Network> decoded = decodeNetwork(good);
