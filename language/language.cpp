@@ -49,13 +49,22 @@ QStringList namesFor(QString wish) {
 } // namespace
 
 QStringList builtInTranslations() {
-    QStringList names;
-    const QStringList files =
-        QDir(translationFolder())
-            .entryList({QStringLiteral("kavento_*.qm")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        names.append(file.mid(8, file.size() - 8 - 3));
-    }
+    // The catalogues are built into the program, so the list is made once. Their names are
+    // matched by hand: a wildcard filter would compile a regular expression at every start.
+    static const QStringList names = [] {
+        const QLatin1String prefix("kavento_");
+        const QLatin1String suffix(".qm");
+        QStringList found;
+        for (const QString& file : QDir(translationFolder()).entryList(QDir::Files, QDir::Name)) {
+            // As a wildcard filter matches: without regard to case.
+            if (file.size() >= prefix.size() + suffix.size() &&
+                file.startsWith(prefix, Qt::CaseInsensitive) &&
+                file.endsWith(suffix, Qt::CaseInsensitive)) {
+                found.append(file.mid(prefix.size(), file.size() - prefix.size() - suffix.size()));
+            }
+        }
+        return found;
+    }();
     return names;
 }
 
