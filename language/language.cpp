@@ -49,14 +49,16 @@ QStringList namesFor(QString wish) {
 } // namespace
 
 QStringList builtInTranslations() {
-    // The catalogues are built into the program, so the list is made once. Their names are
-    // matched by hand: a wildcard filter would compile a regular expression at every start.
+    // The catalogues are compiled in, so the list is made once. The names are matched here
+    // rather than by a name filter, which QDir turns into a regular expression: compiling it
+    // (to machine code) cost every start half a megabyte.
     static const QStringList names = [] {
-        const QLatin1String prefix("kavento_");
-        const QLatin1String suffix(".qm");
+        const QLatin1StringView prefix("kavento_");
+        const QLatin1StringView suffix(".qm");
         QStringList found;
-        for (const QString& file : QDir(translationFolder()).entryList(QDir::Files, QDir::Name)) {
-            // As a wildcard filter matches: without regard to case.
+        const QStringList files = QDir(translationFolder()).entryList(QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            // As the pattern "kavento_*.qm" matched: in any case.
             if (file.size() >= prefix.size() + suffix.size() &&
                 file.startsWith(prefix, Qt::CaseInsensitive) &&
                 file.endsWith(suffix, Qt::CaseInsensitive)) {
