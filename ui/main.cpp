@@ -25,8 +25,8 @@ void describeProgram() {
 
 int main(int argc, char** argv) {
     // --help, --version and usage errors are answered before a window system is needed, so
-    // they work without a display.
-    {
+    // they work without a display. Without arguments there is nothing to answer.
+    if (argc > 1) {
         QCoreApplication core(argc, argv);
         describeProgram();
         if (const std::optional<int> answered =

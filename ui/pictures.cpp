@@ -2,10 +2,12 @@
 #include "ui/pictures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include <QFile>
 #include <QImageReader>
+#include <QPixmap>
 #include <QString>
 
 // The resources live in this static library; they are registered explicitly, since nothing
@@ -27,13 +29,20 @@ QString resourcePath(const char* name) {
     return QStringLiteral(":/pictures/") + QLatin1String(name);
 }
 
+// A built-in picture's format, named by its file's ending. Each is read as what it is: a reader
+// left to find the format itself asks every image plugin there is, and so loads them all.
+QByteArray formatOf(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    return dot ? QByteArray(dot + 1) : QByteArray();
+}
+
 // The first of the names that exists; an icon file's largest image.
 QImage firstPicture(std::initializer_list<const char*> names) {
     for (const char* name : names) {
         const QString path = resourcePath(name);
         if (!QFile::exists(path))
             continue;
-        QImageReader reader(path);
+        QImageReader reader(path, formatOf(name));
         QImage best;
         const int count = std::max(1, reader.imageCount());
         for (int i = 0; i < count; ++i) {
@@ -49,6 +58,24 @@ QImage firstPicture(std::initializer_list<const char*> names) {
     return {};
 }
 
+// Every image of an icon file, each at its own size.
+QIcon iconPicture(const char* name) {
+    const QString path = resourcePath(name);
+    if (!QFile::exists(path))
+        return {};
+    QImageReader reader(path, formatOf(name));
+    QIcon icon;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 } // namespace
 
 QImage cityMapPicture() {
@@ -59,7 +86,8 @@ QSize cityMapSize(bool* alpha) {
     const QString path = resourcePath("city_map.jpg");
     if (!QFile::exists(path))
         return {};
-    QImageReader reader(path);
+    // Reads the header only: the map is decoded when it first shows.
+    QImageReader reader(path, formatOf("city_map.jpg"));
     if (alpha)
         *alpha =
             QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
@@ -79,13 +107,11 @@ QImage hintRowPicture() {
 }
 
 QIcon windowIcon() {
-    const QString path = resourcePath("window_icon.ico");
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return iconPicture("window_icon.ico");
 }
 
 QIcon aboutIcon() {
-    const QString path = resourcePath("about_icon.ico");
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return iconPicture("about_icon.ico");
 }
 
 QImage aboutPicture() {
