@@ -36,6 +36,13 @@ QByteArray formatOf(const char* name) {
     return dot ? QByteArray(dot + 1) : QByteArray();
 }
 
+// A reader of a built-in picture in its own format only. Even with the format named, a reader
+// that may detect formats asks every plugin about one that Qt reads itself (PNG), and so loads
+// them all.
+void readOnly(QImageReader& reader) {
+    reader.setAutoDetectImageFormat(false);
+}
+
 // The first of the names that exists; an icon file's largest image.
 QImage firstPicture(std::initializer_list<const char*> names) {
     for (const char* name : names) {
@@ -43,6 +50,7 @@ QImage firstPicture(std::initializer_list<const char*> names) {
         if (!QFile::exists(path))
             continue;
         QImageReader reader(path, formatOf(name));
+        readOnly(reader);
         QImage best;
         const int count = std::max(1, reader.imageCount());
         for (int i = 0; i < count; ++i) {
@@ -64,6 +72,7 @@ QIcon iconPicture(const char* name) {
     if (!QFile::exists(path))
         return {};
     QImageReader reader(path, formatOf(name));
+    readOnly(reader);
     QIcon icon;
     const int count = std::max(1, reader.imageCount());
     for (int i = 0; i < count; ++i) {
@@ -88,6 +97,7 @@ QSize cityMapSize(bool* alpha) {
         return {};
     // Reads the header only: the map is decoded when it first shows.
     QImageReader reader(path, formatOf("city_map.jpg"));
+    readOnly(reader);
     if (alpha)
         *alpha =
             QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
