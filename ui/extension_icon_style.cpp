@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPixmap>
 #include <QStyleOption>
@@ -32,6 +33,34 @@ QIcon arrowIcon() {
     return icon;
 }
 
+// The arrow, read when it is first drawn or measured: a menu bar shows it only when its menus
+// overflow, which the window's two never do.
+class ArrowIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        arrow().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return arrow().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return arrow().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return arrow().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ArrowIconEngine; }
+    QString key() const override { return QStringLiteral("kavento.extension-arrow"); }
+    bool isNull() override { return arrow().isNull(); }
+
+private:
+    static const QIcon& arrow() {
+        static const QIcon icon = arrowIcon();
+        return icon;
+    }
+};
+
 } // namespace
 
 ExtensionIconStyle::ExtensionIconStyle(QStyle* base)
@@ -43,12 +72,8 @@ QIcon ExtensionIconStyle::standardIcon(StandardPixmap standardIcon, const QStyle
                                        const QWidget* widget) const {
     const bool rightToLeft =
         option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-    if (answersItself_ && standardIcon == SP_ToolBarHorizontalExtensionButton && !rightToLeft) {
-        // Made once: every menu bar asks.
-        static const QIcon arrow = arrowIcon();
-        if (!arrow.isNull())
-            return arrow;
-    }
+    if (answersItself_ && standardIcon == SP_ToolBarHorizontalExtensionButton && !rightToLeft)
+        return QIcon(new ArrowIconEngine);
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 

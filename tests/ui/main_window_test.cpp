@@ -781,6 +781,29 @@ private slots:
             }
         }
     }
+
+    // A menu bar too narrow for its menus draws its extension button as under Fusion. A menu bar
+    // takes the button's icon from the application's style when it is made.
+    void anOverflowingMenuBarLooksAsUnderFusion() {
+        const auto grabBar = [](int menus) {
+            QMenuBar bar;
+            for (int i = 0; i < menus; ++i)
+                bar.addMenu(QStringLiteral("菜单 %1").arg(i));
+            bar.resize(120, 24);
+            bar.show();
+            QCoreApplication::processEvents();
+            return bar.grab().toImage();
+        };
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+        const QImage expected = grabBar(8);
+        // The button is there to compare: a bar whose menus fit looks otherwise.
+        QVERIFY(grabBar(1) != expected);
+        installExtensionIconStyle();
+        const QImage answered = grabBar(8);
+        // The other tests run under plain Fusion, as before.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+        QCOMPARE(answered, expected);
+    }
 };
 
 int runMainWindowTests(int argc, char** argv) {
