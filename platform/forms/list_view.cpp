@@ -2,6 +2,7 @@
 #include "platform/forms/list_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -136,11 +137,7 @@ public:
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
 
-        // Where the style puts the text: all the room beside the icon, whatever the text.
-        QStyleOptionViewItem place = opt;
-        place.text = QStringLiteral(" ");
-        place.showDecorationSelected = true;
-        const QRect display = style->subElementRect(QStyle::SE_ItemViewItemText, &place, widget);
+        const QRect display = textPlace(style, opt);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = display.adjusted(margin, 0, -margin, 0);
 
@@ -182,6 +179,55 @@ private:
         // painted only once costs no copy of its pixels.
         bool painted = false;
     };
+
+    // Where the style puts a cell's text, relative to the cell, for cells alike in everything
+    // that decides it: the cells of a column, but for their place. The style finds it by laying
+    // out a text beside the icon, which shapes the text each time.
+    struct TextPlace {
+        const QStyle* style = nullptr;
+        const QWidget* widget = nullptr;
+        QSize size;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QSize decorationSize;
+        QStyleOptionViewItem::Position decorationPosition = QStyleOptionViewItem::Left;
+        Qt::Alignment decorationAlignment;
+        Qt::Alignment displayAlignment;
+        QFont font;
+        QRect display;
+    };
+
+    // Where the style puts the text: all the room beside the icon, whatever the text.
+    QRect textPlace(const QStyle* style, const QStyleOptionViewItem& opt) const {
+        const auto alike = [&](const TextPlace& p) {
+            return p.style == style && p.widget == opt.widget && p.size == opt.rect.size() &&
+                   p.features == opt.features && p.decorationSize == opt.decorationSize &&
+                   p.decorationPosition == opt.decorationPosition &&
+                   p.decorationAlignment == opt.decorationAlignment &&
+                   p.displayAlignment == opt.displayAlignment && p.font == opt.font;
+        };
+        for (const TextPlace& p : places_) {
+            if (p.style && alike(p))
+                return p.display.translated(opt.rect.topLeft());
+        }
+        QStyleOptionViewItem place = opt;
+        place.text = QStringLiteral(" ");
+        place.showDecorationSelected = true;
+        const QRect display =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &place, opt.widget);
+        TextPlace& kept = places_[nextPlace_];
+        nextPlace_ = (nextPlace_ + 1) % places_.size();
+        kept = {style,
+                opt.widget,
+                opt.rect.size(),
+                opt.features,
+                opt.decorationSize,
+                opt.decorationPosition,
+                opt.decorationAlignment,
+                opt.displayAlignment,
+                opt.font,
+                display.translated(-opt.rect.topLeft())};
+        return display;
+    }
 
     // The pixels a cell's text left on a background of one colour, in the device's own pixels:
     // glyphs blended onto a plain colour give the same pixels wherever the cell stands, as long as
@@ -320,6 +366,9 @@ private:
     // comes back.
     mutable QCache<quint64, Text> texts_{600};
     mutable quint64 serials_ = 0;
+    // A few columns' worth, each cell kind of each column (with an icon or without) apart.
+    mutable std::array<TextPlace, 4> places_;
+    mutable std::size_t nextPlace_ = 0;
     // In kilobytes: two screens of a maximised list, so that a lookup going back and forth between
     // two places in the list finds both.
     mutable QCache<quint64, KeptPixels> pixels_{8 * 1024};
