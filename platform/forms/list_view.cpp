@@ -122,7 +122,11 @@ public:
 // time copied back (see KeptPixels).
 class ReportDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ReportDelegate(QAbstractItemView* view)
+        : QStyledItemDelegate(view) {
+        QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                         [this] { ++scrolls_; });
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -175,9 +179,10 @@ private:
         QStaticText shown;
         // Tells this layout from any made before or after it for the same cell.
         quint64 serial = 0;
-        // Painted at least once: pixels are kept from the second painting on, so that a cell
-        // painted only once costs no copy of its pixels.
-        bool painted = false;
+        // How often the list had scrolled when the cell was first painted. Its pixels are kept
+        // once the list has scrolled since: they pay when the list moves, and a list that stays
+        // as it was shown (the first screen at start) keeps none.
+        quint64 firstPaintedAt = 0;
     };
 
     // Where the style puts a cell's text, relative to the cell, for cells alike in everything
@@ -269,8 +274,6 @@ private:
     // moved by whole pixels and not scaled, painted plainly.
     bool drawKept(QPainter* painter, const QModelIndex& index, Text& text, const QPoint& at,
                   const QRect& cell) const {
-        const bool paintedBefore = text.painted;
-        text.painted = true;
         QPaintEngine* engine = painter->paintEngine();
         if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
             engine->paintDevice()->devType() != QInternal::Image)
@@ -314,7 +317,8 @@ private:
         // Kept only when every pixel of the area was painted now: the rest of the device is
         // what an earlier painting left.
         const QRegion clip = engine->systemClip();
-        if (paintedBefore && (clip.isEmpty() || QRegion(area).subtracted(clip).isEmpty())) {
+        if (text.firstPaintedAt != scrolls_ &&
+            (clip.isEmpty() || QRegion(area).subtracted(clip).isEmpty())) {
             auto* kept = new KeptPixels{
                 text.serial, background, pen,      painter->renderHints(), image->colorSpace(),
                 dpiX,        dpiY,       relative, image->copy(area)};
@@ -337,6 +341,7 @@ private:
         }
         auto* text = new Text;
         text->serial = ++serials_;
+        text->firstPaintedAt = scrolls_;
         text->source = opt.text;
         text->font = opt.font;
         text->width = width;
@@ -366,6 +371,8 @@ private:
     // comes back.
     mutable QCache<quint64, Text> texts_{600};
     mutable quint64 serials_ = 0;
+    // How often the list has scrolled up or down.
+    quint64 scrolls_ = 0;
     // A few columns' worth, each cell kind of each column (with an icon or without) apart.
     mutable std::array<TextPlace, 4> places_;
     mutable std::size_t nextPlace_ = 0;

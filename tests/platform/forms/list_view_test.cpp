@@ -234,8 +234,12 @@ TEST_F(View, RowsPaintAsTheStyleDrawsThemLongTextsCutShortSelectionAndIconsInclu
         tree->setItemDelegate(kept);
         return image;
     };
-    // Three times: the second time from the layouts kept, the third from their pixels kept too.
+    // Painted, scrolled away and back, painted twice more: the second time from the layouts
+    // kept, the third from their pixels kept too.
     (void)shot();
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+    (void)shot();
+    tree->verticalScrollBar()->setValue(0);
     (void)shot();
     const QImage ours = shot();
     ASSERT_FALSE(ours.isNull());
