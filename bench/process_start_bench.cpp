@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-program starts, as the user meets them: the time from starting the program to its main
-// window mapped on the display, and the program's resident memory once the start has settled.
+// window mapped on the display, and the program's resident memory once the start has settled,
+// also split by what it is: font files, the other mapped files (the libraries above all), and
+// anonymous memory (heap, threads' arenas and stacks). Font files and libraries are clean pages
+// of the page cache, shared with every program that maps them; the kernel maps up to 64 KiB
+// around every page a program touches in them, so a handful of glyphs drawn costs megabytes.
 // Timed in turns (paired.h):
 //   - bus against the bare Qt window (peers/bare_window.cpp), started the same way;
 //   - bus with a cached feed (the large synthetic one: 3,000 lines) against bus with the
@@ -14,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +27,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -152,9 +159,49 @@ long cpuTicks(pid_t pid) {
     return utime + stime;
 }
 
+// Whether a mapped file is a font file (FreeType maps a face's whole file).
+bool isFontFile(std::string_view path) {
+    for (const std::string_view suffix :
+         {".ttf", ".ttc", ".otf", ".otc", ".pfb", ".pcf", ".pcf.gz"})
+        if (path.size() > suffix.size() && path.substr(path.size() - suffix.size()) == suffix)
+            return true;
+    return false;
+}
+
+// The resident KiB of the process's mappings of font files, or -1.
+long fontFilesKiB(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps";
+    std::FILE* smaps = std::fopen(path.c_str(), "r");
+    if (!smaps)
+        return -1;
+    char line[4096];
+    bool font = false;
+    long kib = 0;
+    while (std::fgets(line, sizeof line, smaps)) {
+        // A mapping's own line starts with its address range, in lower-case hex digits; its
+        // figures ("Rss:", ...) start with a capital.
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && !std::isupper(line[0])) {
+            std::string_view text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+                text.remove_suffix(1);
+            const std::size_t slash = text.find('/');
+            font = slash != std::string_view::npos && isFontFile(text.substr(slash));
+        } else if (font && std::strncmp(line, "Rss:", 4) == 0) {
+            kib += std::atol(line + 4);
+        }
+    }
+    std::fclose(smaps);
+    return kib;
+}
+
+// The resident memory is the three parts and the memory shared with the X server (the window's
+// image), alike for both programs.
 struct Start {
     double seconds = 0;
     double residentMiB = 0;
+    double fontFilesMiB = 0;  // font files mapped
+    double otherFilesMiB = 0; // libraries and every other file mapped
+    double anonymousMiB = 0;  // heap, threads' arenas and stacks, other private memory
 };
 
 std::optional<Start> startOnce(Display& display, const std::vector<std::string>& command) {
@@ -179,6 +226,10 @@ std::optional<Start> startOnce(Display& display, const std::vector<std::string>&
             ticks = now;
         }
         start->residentMiB = static_cast<double>(statusKiB(pid, "VmRSS")) / 1024;
+        const long fonts = fontFilesKiB(pid);
+        start->fontFilesMiB = static_cast<double>(fonts) / 1024;
+        start->otherFilesMiB = static_cast<double>(statusKiB(pid, "RssFile") - fonts) / 1024;
+        start->anonymousMiB = static_cast<double>(statusKiB(pid, "RssAnon")) / 1024;
     }
     ::kill(pid, SIGTERM);
     int status = 0;
@@ -199,6 +250,9 @@ void compareStarts(benchmark::State& state, const std::vector<std::string>& ours
     }
     bench::Paired time;
     bench::Paired memory;
+    bench::Paired fontFiles;
+    bench::Paired otherFiles;
+    bench::Paired anonymous;
     // One start of each unmeasured: the file cache then holds both alike.
     (void)startOnce(display, ours);
     (void)startOnce(display, peer);
@@ -211,10 +265,20 @@ void compareStarts(benchmark::State& state, const std::vector<std::string>& ours
         }
         time.add(a->seconds, b->seconds);
         memory.add(a->residentMiB, b->residentMiB);
+        fontFiles.add(a->fontFilesMiB, b->fontFilesMiB);
+        otherFiles.add(a->otherFilesMiB, b->otherFilesMiB);
+        anonymous.add(a->anonymousMiB, b->anonymousMiB);
         state.SetIterationTime(a->seconds);
     }
     time.report(state, "start_ms", 1e3, true);
     memory.report(state, "rss_MiB", 1, true);
+    // The parts of the resident memory, without ratios (a peer that draws no text maps no font).
+    for (const auto& [what, part] :
+         {std::pair{"rss_fonts_MiB", &fontFiles}, std::pair{"rss_files_MiB", &otherFiles},
+          std::pair{"rss_anon_MiB", &anonymous}}) {
+        state.counters[std::string(what) + "_ours"] = part->ours();
+        state.counters[std::string(what) + "_peer"] = part->peer();
+    }
 }
 
 void BM_StartAgainstBareWindow(benchmark::State& state) {

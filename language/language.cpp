@@ -49,13 +49,24 @@ QStringList namesFor(QString wish) {
 } // namespace
 
 QStringList builtInTranslations() {
-    QStringList names;
-    const QStringList files =
-        QDir(translationFolder())
-            .entryList({QStringLiteral("kavento_*.qm")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
-        names.append(file.mid(8, file.size() - 8 - 3));
-    }
+    // The catalogues are compiled in, so the list is made once. The names are matched here
+    // rather than by a name filter, which QDir turns into a regular expression: compiling it
+    // (to machine code) cost every start half a megabyte.
+    static const QStringList names = [] {
+        const QLatin1StringView prefix("kavento_");
+        const QLatin1StringView suffix(".qm");
+        QStringList found;
+        const QStringList files = QDir(translationFolder()).entryList(QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            // As the pattern "kavento_*.qm" matched: in any case.
+            if (file.size() >= prefix.size() + suffix.size() &&
+                file.startsWith(prefix, Qt::CaseInsensitive) &&
+                file.endsWith(suffix, Qt::CaseInsensitive)) {
+                found.append(file.mid(prefix.size(), file.size() - prefix.size() - suffix.size()));
+            }
+        }
+        return found;
+    }();
     return names;
 }
 
