@@ -2,11 +2,16 @@
 #include "platform/forms/list_view.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 
 #include <QApplication>
 #include <QCache>
+#include <QColorSpace>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
@@ -112,9 +117,16 @@ public:
 // are painted again at every scroll and selection, and laying out their long texts afresh
 // (shaping them, and once more to see whether they must be cut short) is most of what that
 // costs. A cell's layout is made again only when its text, font or width changed.
+// Once laid out, blending the glyphs of a long text is most of what is left; a cell painted
+// again over the same plain background, in the same pen, gets the very pixels it got the last
+// time copied back (see KeptPixels).
 class ReportDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ReportDelegate(QAbstractItemView* view)
+        : QStyledItemDelegate(view) {
+        QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                         [this] { ++scrolls_; });
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -129,15 +141,11 @@ public:
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
 
-        // Where the style puts the text: all the room beside the icon, whatever the text.
-        QStyleOptionViewItem place = opt;
-        place.text = QStringLiteral(" ");
-        place.showDecorationSelected = true;
-        const QRect display = style->subElementRect(QStyle::SE_ItemViewItemText, &place, widget);
+        const QRect display = textPlace(style, opt);
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect textRect = display.adjusted(margin, 0, -margin, 0);
 
-        const Text& text = laidOut(index, opt, textRect.width());
+        Text& text = laidOut(index, opt, textRect.width());
 
         // Everything but the text as the style draws it, then the text where it would.
         QStyleOptionViewItem rest = opt;
@@ -156,7 +164,9 @@ public:
             QStyle::alignedRect(Qt::LeftToRight, opt.displayAlignment & Qt::AlignVertical_Mask,
                                 QSize(textRect.width(), text.height), textRect);
         painter->setFont(opt.font);
-        painter->drawStaticText(QPointF(textRect.x(), lineRect.top()), text.shown);
+        const QPoint at(textRect.x(), lineRect.top());
+        if (!drawKept(painter, index, text, at, opt.rect))
+            painter->drawStaticText(at, text.shown);
         painter->restore();
     }
 
@@ -167,17 +177,171 @@ private:
         int width = 0;
         int height = 0;
         QStaticText shown;
+        // Tells this layout from any made before or after it for the same cell.
+        quint64 serial = 0;
+        // How often the list had scrolled when the cell was first painted. Its pixels are kept
+        // once the list has scrolled since: they pay when the list moves, and a list that stays
+        // as it was shown (the first screen at start) keeps none.
+        quint64 firstPaintedAt = 0;
     };
 
-    const Text& laidOut(const QModelIndex& index, const QStyleOptionViewItem& opt,
-                        int width) const {
-        const quint64 key = (static_cast<quint64>(index.row()) << 16) ^
-                            static_cast<quint64>(index.column() & 0xffff);
+    // Where the style puts a cell's text, relative to the cell, for cells alike in everything
+    // that decides it: the cells of a column, but for their place. The style finds it by laying
+    // out a text beside the icon, which shapes the text each time.
+    struct TextPlace {
+        const QStyle* style = nullptr;
+        const QWidget* widget = nullptr;
+        QSize size;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QSize decorationSize;
+        QStyleOptionViewItem::Position decorationPosition = QStyleOptionViewItem::Left;
+        Qt::Alignment decorationAlignment;
+        Qt::Alignment displayAlignment;
+        QFont font;
+        QRect display;
+    };
+
+    // Where the style puts the text: all the room beside the icon, whatever the text.
+    QRect textPlace(const QStyle* style, const QStyleOptionViewItem& opt) const {
+        const auto alike = [&](const TextPlace& p) {
+            return p.style == style && p.widget == opt.widget && p.size == opt.rect.size() &&
+                   p.features == opt.features && p.decorationSize == opt.decorationSize &&
+                   p.decorationPosition == opt.decorationPosition &&
+                   p.decorationAlignment == opt.decorationAlignment &&
+                   p.displayAlignment == opt.displayAlignment && p.font == opt.font;
+        };
+        for (const TextPlace& p : places_) {
+            if (p.style && alike(p))
+                return p.display.translated(opt.rect.topLeft());
+        }
+        QStyleOptionViewItem place = opt;
+        place.text = QStringLiteral(" ");
+        place.showDecorationSelected = true;
+        const QRect display =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &place, opt.widget);
+        TextPlace& kept = places_[nextPlace_];
+        nextPlace_ = (nextPlace_ + 1) % places_.size();
+        kept = {style,
+                opt.widget,
+                opt.rect.size(),
+                opt.features,
+                opt.decorationSize,
+                opt.decorationPosition,
+                opt.decorationAlignment,
+                opt.displayAlignment,
+                opt.font,
+                display.translated(-opt.rect.topLeft())};
+        return display;
+    }
+
+    // The pixels a cell's text left on a background of one colour, in the device's own pixels:
+    // glyphs blended onto a plain colour give the same pixels wherever the cell stands, as long as
+    // it stands on whole pixels. Checked against everything those pixels depend on.
+    struct KeptPixels {
+        quint64 serial = 0;
+        QRgb background = 0;
+        QRgb pen = 0;
+        QPainter::RenderHints hints;
+        QColorSpace colourSpace;
+        int dpiX = 0;
+        int dpiY = 0;
+        // The area copied, relative to the text's origin.
+        QRect area;
+        QImage pixels;
+    };
+
+    // Whether every pixel of `area` (32 bits each) has one colour, and which.
+    static bool uniform(const QImage& image, const QRect& area, QRgb& colour) {
+        const QRgb* first =
+            reinterpret_cast<const QRgb*>(image.constScanLine(area.top())) + area.left();
+        colour = first[0];
+        if (std::find_if(first, first + area.width(), [&](QRgb c) { return c != colour; }) !=
+            first + area.width())
+            return false;
+        // The other lines against the first, as memory.
+        const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+        for (int y = area.top() + 1; y <= area.bottom(); ++y) {
+            if (std::memcmp(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + area.left(),
+                            first, bytes) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Draws the text of `text` at `at`: with the pixels kept for the cell where they fit, else
+    // afresh, keeping the pixels when the background was plain. Returns false, having drawn
+    // nothing, where a copy would not be exact: anything but a raster image of 32-bit pixels,
+    // moved by whole pixels and not scaled, painted plainly.
+    bool drawKept(QPainter* painter, const QModelIndex& index, Text& text, const QPoint& at,
+                  const QRect& cell) const {
+        QPaintEngine* engine = painter->paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+            engine->paintDevice()->devType() != QInternal::Image)
+            return false;
+        auto* image = static_cast<QImage*>(engine->paintDevice());
+        const QPaintDevice* device = painter->device();
+        const QTransform toImage = painter->deviceTransform();
+        if (image->depth() != 32 || image->devicePixelRatio() != 1 || !device ||
+            device->devicePixelRatio() != 1 || toImage.type() > QTransform::TxTranslate ||
+            toImage.dx() != std::floor(toImage.dx()) || toImage.dy() != std::floor(toImage.dy()) ||
+            painter->opacity() != 1 ||
+            painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+            painter->pen().style() != Qt::SolidLine ||
+            painter->pen().brush().style() != Qt::SolidPattern)
+            return false;
+        // What the text can touch: the cell (its clip) as far as the device shows it.
+        const QRect area =
+            toImage.mapRect(cell & QRect(0, 0, device->width(), device->height())) & image->rect();
+        QRgb background = 0;
+        if (area.isEmpty() || !uniform(*image, area, background))
+            return false;
+        const QPoint origin = toImage.map(at);
+        const QRgb pen = painter->pen().color().rgba();
+        const QRect relative = area.translated(-origin);
+        const int dpiX = device->logicalDpiX();
+        const int dpiY = device->logicalDpiY();
+        const quint64 key = keyOf(index);
+        if (const KeptPixels* kept = pixels_.object(key)) {
+            if (kept->serial == text.serial && kept->background == background && kept->pen == pen &&
+                kept->hints == painter->renderHints() && kept->dpiX == dpiX && kept->dpiY == dpiY &&
+                kept->area == relative && kept->pixels.format() == image->format() &&
+                kept->colourSpace == image->colorSpace()) {
+                painter->save();
+                painter->setCompositionMode(QPainter::CompositionMode_Source);
+                painter->drawImage(toImage.inverted().map(area.topLeft()), kept->pixels);
+                painter->restore();
+                return true;
+            }
+        }
+        painter->drawStaticText(at, text.shown);
+        // Kept only when every pixel of the area was painted now: the rest of the device is
+        // what an earlier painting left.
+        const QRegion clip = engine->systemClip();
+        if (text.firstPaintedAt != scrolls_ &&
+            (clip.isEmpty() || QRegion(area).subtracted(clip).isEmpty())) {
+            auto* kept = new KeptPixels{
+                text.serial, background, pen,      painter->renderHints(), image->colorSpace(),
+                dpiX,        dpiY,       relative, image->copy(area)};
+            const qsizetype kilobytes = kept->pixels.sizeInBytes() / 1024 + 1;
+            pixels_.insert(key, kept, kilobytes);
+        }
+        return true;
+    }
+
+    static quint64 keyOf(const QModelIndex& index) {
+        return (static_cast<quint64>(index.row()) << 16) ^
+               static_cast<quint64>(index.column() & 0xffff);
+    }
+
+    Text& laidOut(const QModelIndex& index, const QStyleOptionViewItem& opt, int width) const {
+        const quint64 key = keyOf(index);
         if (Text* kept = texts_.object(key)) {
             if (kept->width == width && kept->source == opt.text && kept->font == opt.font)
                 return *kept;
         }
         auto* text = new Text;
+        text->serial = ++serials_;
+        text->firstPaintedAt = scrolls_;
         text->source = opt.text;
         text->font = opt.font;
         text->width = width;
@@ -206,6 +370,15 @@ private:
     // The rows in sight and some more; a cell scrolled far away is laid out again when it
     // comes back.
     mutable QCache<quint64, Text> texts_{600};
+    mutable quint64 serials_ = 0;
+    // How often the list has scrolled up or down.
+    quint64 scrolls_ = 0;
+    // A few columns' worth, each cell kind of each column (with an icon or without) apart.
+    mutable std::array<TextPlace, 4> places_;
+    mutable std::size_t nextPlace_ = 0;
+    // In kilobytes: two screens of a maximised list, so that a lookup going back and forth between
+    // two places in the list finds both.
+    mutable QCache<quint64, KeptPixels> pixels_{8 * 1024};
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -223,22 +226,50 @@ TEST_F(View, RowsPaintAsTheStyleDrawsThemLongTextsCutShortSelectionAndIconsInclu
     ASSERT_EQ(view.selectRow(1), S_OK);
     QTreeView* tree = view.view();
     const auto shot = [&] { return tree->viewport()->grab().toImage(); };
-    // Twice: the second time from the layouts kept.
-    (void)shot();
-    const QImage ours = shot();
     QAbstractItemDelegate* kept = tree->itemDelegate();
     QStyledItemDelegate plain;
-    tree->setItemDelegate(&plain);
-    const QImage theStyles = shot();
-    tree->setItemDelegate(kept);
+    const auto theStyles = [&] {
+        tree->setItemDelegate(&plain);
+        const QImage image = shot();
+        tree->setItemDelegate(kept);
+        return image;
+    };
+    // Painted, scrolled away and back, painted twice more: the second time from the layouts
+    // kept, the third from their pixels kept too.
+    (void)shot();
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+    (void)shot();
+    tree->verticalScrollBar()->setValue(0);
+    (void)shot();
+    const QImage ours = shot();
     ASSERT_FALSE(ours.isNull());
-    EXPECT_TRUE(ours == theStyles);
+    EXPECT_TRUE(ours == theStyles());
+    // Whatever the kept pixels were drawn for, a change shows at once: rows painted on another
+    // background, a text changed, another text colour.
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"another row selected", [&] { ASSERT_EQ(view.selectRow(3), S_OK); }},
+        {"a text changed", [&] { ASSERT_EQ(view.setSubItem(5, 1, u"站5>新站>终点站>"), S_OK); }},
+        {"another text colour",
+         [&] {
+             QPalette palette = tree->palette();
+             palette.setColor(QPalette::Text, Qt::darkBlue);
+             tree->setPalette(palette);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        const QImage first = shot();
+        (void)shot();
+        const QImage third = shot();
+        const QImage expected = theStyles();
+        EXPECT_TRUE(first == expected);
+        EXPECT_TRUE(third == expected);
+    }
     // Scrolled sideways to the long text's end: its ellipsis.
     tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
     const QImage oursAtTheEnd = shot();
-    tree->setItemDelegate(&plain);
-    EXPECT_TRUE(oursAtTheEnd == shot());
-    tree->setItemDelegate(kept);
+    EXPECT_TRUE(oursAtTheEnd == theStyles());
 }
 
 TEST_F(View, SelectionEnsureVisibleAndTheClickEvent) {
