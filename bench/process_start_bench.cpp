@@ -6,7 +6,9 @@
 // of the page cache, shared with every program that maps them; the kernel maps up to 64 KiB
 // around every page a program touches in them, so a handful of glyphs drawn costs megabytes.
 // Timed in turns (paired.h):
-//   - bus against the bare Qt window (peers/bare_window.cpp), started the same way;
+//   - bus against the bare Qt window (peers/bare_window.cpp), started the same way; beside it,
+//     for information, the same window drawing the first screen's texts in the program's fonts
+//     (peers/bare_text_window.cpp), which shows how much of the gap is the text itself;
 //   - bus with a cached feed (the large synthetic one: 3,000 lines) against bus with the
 //     built-in network.
 //
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -29,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -45,7 +49,10 @@
 #include "bench/large_feed.h"
 #include "bench/paired.h"
 #include "data/feed_loader.h"
+#include "data/network.h"
 #include "data/network_cache.h"
+#include "query/form_state.h"
+#include "query/query_engine.h"
 #include "tests/support/control_registry.h"
 #include "ui/feed_opening.h"
 
@@ -241,48 +248,96 @@ std::string binary(const char* name) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name)).toStdString();
 }
 
+// The rows of the line list the window starts with, each its line's name and its stops, as
+// the text peer's arguments: as many as the list shows.
+std::vector<std::string> firstScreenRows() {
+    data::Network network;
+    data::loadroutes(network);
+    query::FormState state;
+    query::QueryEngine engine(network, state);
+    engine.addDate();
+    std::vector<std::string> rows;
+    const std::size_t count = std::min<std::size_t>(state.View1().size(), 15);
+    for (std::size_t i = 0; i < count; ++i) {
+        const query::ResultRow& row = state.View1()[i];
+        rows.push_back(QString::fromStdU16String(row.text + u"  " + row.subItem).toStdString());
+    }
+    return rows;
+}
+
+// `textPeer`, when given, is started in the same turns and reported beside the peer with its
+// own ratios (`<what>_text_peer`, `<what>_text_ratio`); the goal stays against the peer.
 void compareStarts(benchmark::State& state, const std::vector<std::string>& ours,
-                   const std::vector<std::string>& peer) {
+                   const std::vector<std::string>& peer,
+                   const std::vector<std::string>& textPeer = {}) {
     Display display;
     if (!display.ok()) {
         state.SkipWithError("no X display (run under xvfb-run, without a window manager)");
         return;
     }
-    bench::Paired time;
-    bench::Paired memory;
-    bench::Paired fontFiles;
-    bench::Paired otherFiles;
-    bench::Paired anonymous;
-    // One start of each unmeasured: the file cache then holds both alike.
+    struct Figures {
+        bench::Paired time;
+        bench::Paired memory;
+        bench::Paired fontFiles;
+        bench::Paired otherFiles;
+        bench::Paired anonymous;
+        void add(const Start& a, const Start& b) {
+            time.add(a.seconds, b.seconds);
+            memory.add(a.residentMiB, b.residentMiB);
+            fontFiles.add(a.fontFilesMiB, b.fontFilesMiB);
+            otherFiles.add(a.otherFilesMiB, b.otherFilesMiB);
+            anonymous.add(a.anonymousMiB, b.anonymousMiB);
+        }
+    };
+    Figures againstPeer;
+    Figures againstText;
+    const bool withText = !textPeer.empty();
+    // One start of each unmeasured: the file cache then holds them alike.
     (void)startOnce(display, ours);
     (void)startOnce(display, peer);
+    if (withText)
+        (void)startOnce(display, textPeer);
     for (auto _ : state) {
         const std::optional<Start> a = startOnce(display, ours);
         const std::optional<Start> b = startOnce(display, peer);
-        if (!a || !b) {
+        const std::optional<Start> c =
+            withText ? startOnce(display, textPeer) : std::optional<Start>(Start{});
+        if (!a || !b || !c) {
             state.SkipWithError("a program's window did not appear");
             return;
         }
-        time.add(a->seconds, b->seconds);
-        memory.add(a->residentMiB, b->residentMiB);
-        fontFiles.add(a->fontFilesMiB, b->fontFilesMiB);
-        otherFiles.add(a->otherFilesMiB, b->otherFilesMiB);
-        anonymous.add(a->anonymousMiB, b->anonymousMiB);
+        againstPeer.add(*a, *b);
+        if (withText)
+            againstText.add(*a, *c);
         state.SetIterationTime(a->seconds);
     }
-    time.report(state, "start_ms", 1e3, true);
-    memory.report(state, "rss_MiB", 1, true);
+    againstPeer.time.report(state, "start_ms", 1e3, true);
+    againstPeer.memory.report(state, "rss_MiB", 1, true);
     // The parts of the resident memory, without ratios (a peer that draws no text maps no font).
-    for (const auto& [what, part] :
-         {std::pair{"rss_fonts_MiB", &fontFiles}, std::pair{"rss_files_MiB", &otherFiles},
-          std::pair{"rss_anon_MiB", &anonymous}}) {
+    for (const auto& [what, part] : {std::pair{"rss_fonts_MiB", &againstPeer.fontFiles},
+                                     std::pair{"rss_files_MiB", &againstPeer.otherFiles},
+                                     std::pair{"rss_anon_MiB", &againstPeer.anonymous}}) {
         state.counters[std::string(what) + "_ours"] = part->ours();
         state.counters[std::string(what) + "_peer"] = part->peer();
     }
+    if (!withText)
+        return;
+    for (const auto& [what, part, scale] : {std::tuple{"start_ms", &againstText.time, 1e3},
+                                            std::tuple{"rss_MiB", &againstText.memory, 1.0}}) {
+        state.counters[std::string(what) + "_text_peer"] = part->peer() * scale;
+        state.counters[std::string(what) + "_text_ratio"] = part->ratio();
+    }
+    for (const auto& [what, part] : {std::pair{"rss_fonts_MiB", &againstText.fontFiles},
+                                     std::pair{"rss_files_MiB", &againstText.otherFiles},
+                                     std::pair{"rss_anon_MiB", &againstText.anonymous}})
+        state.counters[std::string(what) + "_text_peer"] = part->peer();
 }
 
 void BM_StartAgainstBareWindow(benchmark::State& state) {
-    compareStarts(state, {binary("bus")}, {binary("kavento_bare_window")});
+    std::vector<std::string> textPeer{binary("kavento_bare_text_window")};
+    for (std::string& row : firstScreenRows())
+        textPeer.push_back(std::move(row));
+    compareStarts(state, {binary("bus")}, {binary("kavento_bare_window")}, textPeer);
 }
 BENCHMARK(BM_StartAgainstBareWindow)
     ->Iterations(15)

@@ -9,6 +9,7 @@
 
 #include "ui/cjk_fonts.h"
 #include "ui/command_line.h"
+#include "ui/extension_icon_style.h"
 #include "ui/program_language.h"
 #include "ui/start_up.h"
 
@@ -39,5 +40,6 @@ int main(int argc, char** argv) {
     // The window belongs to the installed desktop entry of this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.kavento_guide.Kavento"));
     kavento::ui::installCjkFonts();
+    kavento::ui::installExtensionIconStyle();
     return kavento::ui::runBus(QApplication::arguments());
 }

@@ -36,6 +36,13 @@ QByteArray formatOf(const char* name) {
     return dot ? QByteArray(dot + 1) : QByteArray();
 }
 
+// A reader of a built-in picture in its own format only. Even with the format named, a reader
+// that may detect formats asks every plugin about one that Qt reads itself (PNG), and so loads
+// them all.
+void readOnly(QImageReader& reader) {
+    reader.setAutoDetectImageFormat(false);
+}
+
 // The first of the names that exists; an icon file's largest image.
 QImage firstPicture(std::initializer_list<const char*> names) {
     for (const char* name : names) {
@@ -43,6 +50,7 @@ QImage firstPicture(std::initializer_list<const char*> names) {
         if (!QFile::exists(path))
             continue;
         QImageReader reader(path, formatOf(name));
+        readOnly(reader);
         QImage best;
         const int count = std::max(1, reader.imageCount());
         for (int i = 0; i < count; ++i) {
@@ -64,6 +72,7 @@ QIcon iconPicture(const char* name) {
     if (!QFile::exists(path))
         return {};
     QImageReader reader(path, formatOf(name));
+    readOnly(reader);
     QIcon icon;
     const int count = std::max(1, reader.imageCount());
     for (int i = 0; i < count; ++i) {
@@ -78,20 +87,67 @@ QIcon iconPicture(const char* name) {
 
 } // namespace
 
+QSize jpegFrameSize(QIODevice& file) {
+    // Markers that stand alone, without a length: TEM, RST0 to RST7, SOI.
+    const auto standsAlone = [](unsigned marker) {
+        return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+    };
+    unsigned char start[2];
+    if (file.read(reinterpret_cast<char*>(start), 2) != 2 || start[0] != 0xFF || start[1] != 0xD8)
+        return {};
+    while (true) {
+        char byte = 0;
+        if (!file.getChar(&byte) || static_cast<unsigned char>(byte) != 0xFF)
+            return {};
+        // A marker may be preceded by any number of fill bytes 0xFF.
+        do {
+            if (!file.getChar(&byte))
+                return {};
+        } while (static_cast<unsigned char>(byte) == 0xFF);
+        const unsigned marker = static_cast<unsigned char>(byte);
+        if (standsAlone(marker))
+            continue;
+        // The scan, or the end of the image, before any frame header: no size to be had.
+        if (marker == 0xDA || marker == 0xD9)
+            return {};
+        unsigned char field[2];
+        if (file.read(reinterpret_cast<char*>(field), 2) != 2)
+            return {};
+        const unsigned length = field[0] << 8 | field[1];
+        if (length < 2)
+            return {};
+        // SOF0 to SOF15; C4 (DHT), C8 (JPG) and CC (DAC) share the range but are no frames.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            unsigned char frame[5];
+            if (length < 7 || file.read(reinterpret_cast<char*>(frame), 5) != 5)
+                return {};
+            const int height = frame[1] << 8 | frame[2];
+            const int width = frame[3] << 8 | frame[4];
+            // A height of 0 would be given later by a DNL marker; the map never does that.
+            if (width == 0 || height == 0)
+                return {};
+            return QSize(width, height);
+        }
+        if (!file.seek(file.pos() + length - 2))
+            return {};
+    }
+}
+
 QImage cityMapPicture() {
     return firstPicture({"city_map.jpg"});
 }
 
 QSize cityMapSize(bool* alpha) {
-    const QString path = resourcePath("city_map.jpg");
-    if (!QFile::exists(path))
+    // Read from the frame header alone, so that the start needs no JPEG decoder: the map is
+    // decoded only when it first shows.
+    QFile file(resourcePath("city_map.jpg"));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Reads the header only: the map is decoded when it first shows.
-    QImageReader reader(path, formatOf("city_map.jpg"));
+    // A JPEG picture never has an alpha channel.
     if (alpha)
-        *alpha =
-            QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
-    return reader.size();
+        *alpha = false;
+    return jpegFrameSize(file);
 }
 
 QImage busPicture() {

@@ -127,8 +127,10 @@ ComboBox::ComboBox(Form& form, std::u16string name, Control* container)
     }();
     (void)installed;
     QComboBox* box = comboBox();
-    box->setEditable(true);
+    // The model first: made editable, the box makes its line edit's completer over the model it
+    // has, and would otherwise make it over its own empty one, only to move it over.
     box->setModel(model());
+    box->setEditable(true);
     // The program fills the list itself; Qt must neither complete nor add what is typed.
     box->setCompleter(nullptr);
     box->setInsertPolicy(QComboBox::NoInsert);

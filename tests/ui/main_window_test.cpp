@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QAccessible>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
@@ -40,6 +43,7 @@
 #include "platform/forms/text_box.h"
 #include "tests/support/run_program.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/extension_icon_style.h"
 #include "ui/frame_extents.h"
 #include "ui/start_up.h"
 
@@ -734,6 +738,71 @@ private slots:
         // Registering again alone would fail on the same file; it is not what the message offers.
         QVERIFY2(!text.contains(QStringLiteral("is not registered")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("move it aside")), qPrintable(text));
+    }
+
+    // The program's style answers the menu bar's extension icon itself only where the style it
+    // stands over would give the very same pictures: over Fusion, left to right. Right to left,
+    // and over another style, the answer is that style's own.
+    void theExtensionIconIsTheStylesOwn_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("Fusion, the extension arrow")
+            << QStringLiteral("fusion") << int(QStyle::SP_ToolBarHorizontalExtensionButton)
+            << Qt::LeftToRight;
+        QTest::newRow("Fusion, right to left")
+            << QStringLiteral("fusion") << int(QStyle::SP_ToolBarHorizontalExtensionButton)
+            << Qt::RightToLeft;
+        QTest::newRow("Fusion, the vertical arrow")
+            << QStringLiteral("fusion") << int(QStyle::SP_ToolBarVerticalExtensionButton)
+            << Qt::LeftToRight;
+        QTest::newRow("Windows, the extension arrow")
+            << QStringLiteral("windows") << int(QStyle::SP_ToolBarHorizontalExtensionButton)
+            << Qt::LeftToRight;
+    }
+    void theExtensionIconIsTheStylesOwn() {
+        QFETCH(QString, base);
+        QFETCH(int, icon);
+        QFETCH(Qt::LayoutDirection, direction);
+        const std::unique_ptr<QStyle> plain(QStyleFactory::create(base));
+        QVERIFY(plain);
+        ExtensionIconStyle style(QStyleFactory::create(base));
+        QStyleOption option;
+        option.direction = direction;
+        const auto which = static_cast<QStyle::StandardPixmap>(icon);
+        const QIcon expected = plain->standardIcon(which, &option);
+        const QIcon answered = style.standardIcon(which, &option);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(answered.availableSizes(), expected.availableSizes());
+        for (const QSize& size : expected.availableSizes()) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                QCOMPARE(answered.pixmap(size, 1.0, mode).toImage(),
+                         expected.pixmap(size, 1.0, mode).toImage());
+            }
+        }
+    }
+
+    // A menu bar too narrow for its menus draws its extension button as under Fusion. A menu bar
+    // takes the button's icon from the application's style when it is made.
+    void anOverflowingMenuBarLooksAsUnderFusion() {
+        const auto grabBar = [](int menus) {
+            QMenuBar bar;
+            for (int i = 0; i < menus; ++i)
+                bar.addMenu(QStringLiteral("菜单 %1").arg(i));
+            bar.resize(120, 24);
+            bar.show();
+            QCoreApplication::processEvents();
+            return bar.grab().toImage();
+        };
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+        const QImage expected = grabBar(8);
+        // The button is there to compare: a bar whose menus fit looks otherwise.
+        QVERIFY(grabBar(1) != expected);
+        installExtensionIconStyle();
+        const QImage answered = grabBar(8);
+        // The other tests run under plain Fusion, as before.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+        QCOMPARE(answered, expected);
     }
 };
 
