@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/pictures.h"
 
+#include "citymap/jpeg_frame.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
+#include <span>
 
 #include <QFile>
 #include <QImageReader>
 #include <QPixmap>
+#include <QResource>
 #include <QString>
 
 // The resources live in this static library; they are registered explicitly, since nothing
@@ -87,67 +92,32 @@ QIcon iconPicture(const char* name) {
 
 } // namespace
 
-QSize jpegFrameSize(QIODevice& file) {
-    // Markers that stand alone, without a length: TEM, RST0 to RST7, SOI.
-    const auto standsAlone = [](unsigned marker) {
-        return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
-    };
-    unsigned char start[2];
-    if (file.read(reinterpret_cast<char*>(start), 2) != 2 || start[0] != 0xFF || start[1] != 0xD8)
-        return {};
-    while (true) {
-        char byte = 0;
-        if (!file.getChar(&byte) || static_cast<unsigned char>(byte) != 0xFF)
-            return {};
-        // A marker may be preceded by any number of fill bytes 0xFF.
-        do {
-            if (!file.getChar(&byte))
-                return {};
-        } while (static_cast<unsigned char>(byte) == 0xFF);
-        const unsigned marker = static_cast<unsigned char>(byte);
-        if (standsAlone(marker))
-            continue;
-        // The scan, or the end of the image, before any frame header: no size to be had.
-        if (marker == 0xDA || marker == 0xD9)
-            return {};
-        unsigned char field[2];
-        if (file.read(reinterpret_cast<char*>(field), 2) != 2)
-            return {};
-        const unsigned length = field[0] << 8 | field[1];
-        if (length < 2)
-            return {};
-        // SOF0 to SOF15; C4 (DHT), C8 (JPG) and CC (DAC) share the range but are no frames.
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC) {
-            unsigned char frame[5];
-            if (length < 7 || file.read(reinterpret_cast<char*>(frame), 5) != 5)
-                return {};
-            const int height = frame[1] << 8 | frame[2];
-            const int width = frame[3] << 8 | frame[4];
-            // A height of 0 would be given later by a DNL marker; the map never does that.
-            if (width == 0 || height == 0)
-                return {};
-            return QSize(width, height);
-        }
-        if (!file.seek(file.pos() + length - 2))
-            return {};
-    }
-}
-
 QImage cityMapPicture() {
     return firstPicture({"city_map.jpg"});
 }
 
 QSize cityMapSize(bool* alpha) {
     // Read from the frame header alone, so that the start needs no JPEG decoder: the map is
-    // decoded only when it first shows.
-    QFile file(resourcePath("city_map.jpg"));
-    if (!file.open(QIODevice::ReadOnly))
+    // decoded only when it first shows. The resource is stored uncompressed, so its bytes are
+    // read where the program holds them.
+    const QResource resource(resourcePath("city_map.jpg"));
+    if (!resource.isValid())
         return {};
+    QByteArray unpacked;
+    std::span<const unsigned char> bytes;
+    if (resource.compressionAlgorithm() == QResource::NoCompression) {
+        bytes = {reinterpret_cast<const unsigned char*>(resource.data()),
+                 static_cast<std::size_t>(resource.size())};
+    } else {
+        unpacked = resource.uncompressedData();
+        bytes = {reinterpret_cast<const unsigned char*>(unpacked.constData()),
+                 static_cast<std::size_t>(unpacked.size())};
+    }
     // A JPEG picture never has an alpha channel.
     if (alpha)
         *alpha = false;
-    return jpegFrameSize(file);
+    const std::optional<citymap::FrameSize> frame = citymap::jpegFrameSize(bytes);
+    return frame ? QSize(frame->width, frame->height) : QSize();
 }
 
 QImage busPicture() {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QIODevice>
 #include <QIcon>
 #include <QImage>
+#include <QSize>
 
 namespace kavento::ui {
 
@@ -13,9 +13,6 @@ QImage cityMapPicture();
 // The city map's size and whether it has an alpha channel, from the file's header alone (an
 // empty size when it is missing).
 QSize cityMapSize(bool* alpha = nullptr);
-// The size a JPEG file's frame header gives, read from `file`'s current position without
-// decoding anything; an empty size when the file is no JPEG or ends before its frame header.
-QSize jpegFrameSize(QIODevice& file);
 QImage busPicture();
 // Picture 1 of ImageList1 (line rows) and picture 2 (hint rows of the transfer report).
 QImage lineRowPicture();

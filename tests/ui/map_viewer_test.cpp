@@ -5,8 +5,6 @@
 // exactly as large as the map.
 
 #include <QApplication>
-#include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPointer>
 #include <QScrollBar>
@@ -98,38 +96,14 @@ private slots:
         QCOMPARE(c().Image1->top(), 10.0f);
     }
 
-    // The map's size comes from its frame header, read without a decoder: the built-in map's is
-    // the size Qt decodes, and a header the reader cannot follow gives no size rather than a
-    // wrong one.
-    void theMapsSizeIsReadFromItsFrameHeader_data() {
-        QTest::addColumn<QByteArray>("jpeg");
-        QTest::addColumn<QSize>("size");
-        QFile map(QStringLiteral(":/pictures/city_map.jpg"));
-        QVERIFY(map.open(QIODevice::ReadOnly));
-        const QByteArray builtIn = map.readAll();
-        QTest::newRow("the built-in map")
-            << builtIn << QImageReader(QStringLiteral(":/pictures/city_map.jpg"), "jpg").size();
-        const QByteArray start("\xFF\xD8", 2);
-        // A table (DHT, C4) sits in the frames' range of markers but is none.
-        const QByteArray table("\xFF\xC4\x00\x06\x01\x02\x03\x04", 8);
-        const QByteArray progressive("\xFF\xC2\x00\x0B\x08\x01\x2C\x02\x80\x01\x01", 11);
-        QTest::newRow("fill bytes, a table, then a progressive frame")
-            << start + QByteArray("\xFF\xFF", 2) + table + progressive << QSize(640, 300);
-        QTest::newRow("a scan before any frame")
-            << start + QByteArray("\xFF\xDA\x00\x02", 4) + progressive << QSize();
-        QTest::newRow("ends inside the frame header") << start + progressive.left(7) << QSize();
-        QTest::newRow("ends inside a segment's length") << start + table.left(3) << QSize();
-        QTest::newRow("a segment shorter than its length field")
-            << start + QByteArray("\xFF\xE0\x00\x01", 4) + progressive << QSize();
-        QTest::newRow("no start of image") << builtIn.mid(2) << QSize();
-        QTest::newRow("a PNG") << QByteArray("\x89PNG\r\n\x1A\n", 8) << QSize();
-    }
+    // The map's size comes from its frame header, read without a decoder: it is the size Qt
+    // decodes.
     void theMapsSizeIsReadFromItsFrameHeader() {
-        QFETCH(QByteArray, jpeg);
-        QFETCH(QSize, size);
-        QBuffer file(&jpeg);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(jpegFrameSize(file), size);
+        bool alpha = true;
+        const QSize size = cityMapSize(&alpha);
+        QVERIFY(!size.isEmpty());
+        QCOMPARE(size, QImageReader(QStringLiteral(":/pictures/city_map.jpg"), "jpg").size());
+        QVERIFY(!alpha);
     }
 
     // What the frame shows is the map's part the bars point at, whole or in part repainted.
