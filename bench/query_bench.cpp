@@ -148,12 +148,18 @@ std::u16string busiestDestination(const std::u16string& start) {
 }
 
 template <typename Function, typename... Arguments>
-void add(const std::string& name, Function function, Arguments... arguments) {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [=](benchmark::State& state) { function(state, arguments...); })
+benchmark::internal::Benchmark* registerPaired(const std::string& name, Function function,
+                                               Arguments... arguments) {
+    return benchmark::RegisterBenchmark(
+               name.c_str(), [=](benchmark::State& state) { function(state, arguments...); })
         ->UseManualTime()
-        ->MinTime(0.3)
         ->Unit(benchmark::kMicrosecond);
+}
+
+// A benchmark that runs until ours has taken 0.3 s.
+template <typename Function, typename... Arguments>
+void add(const std::string& name, Function function, Arguments... arguments) {
+    registerPaired(name, function, arguments...)->MinTime(0.3);
 }
 
 } // namespace
@@ -181,8 +187,10 @@ int main(int argc, char** argv) {
         add("BM_Transfer/busiest/" + utf8FromUtf16(start) + "/" + utf8FromUtf16(destination),
             BM_Transfer, start, destination);
     }
-    add("BM_LineLookup", BM_LineLookup);
-    add("BM_addDate", BM_addDate);
+    // A line lookup keeps its rows, so ours takes well under a microsecond: run to a time of
+    // ours, the floor's 8 µs a turn would keep these two going for minutes.
+    registerPaired("BM_LineLookup", BM_LineLookup)->Iterations(100000);
+    registerPaired("BM_addDate", BM_addDate)->Iterations(100000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
