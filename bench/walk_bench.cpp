@@ -69,13 +69,20 @@ struct Window {
 
 void BM_FindWalkReach(benchmark::State& state) {
     const data::Network& network = bench::largeNetwork();
-    std::size_t pairs = 0;
+    std::size_t points = 0;
     for (auto _ : state) {
-        const data::WalkReach reach = data::findWalkReach(network, data::kImportedWalkMetres);
-        pairs = reach.reach.size();
-        benchmark::DoNotOptimize(pairs);
+        const data::WalkReach reach = data::findWalkReach(network, data::kMaxWalkMetres);
+        points = reach.pointCount();
+        benchmark::DoNotOptimize(points);
     }
-    state.counters["points"] = static_cast<double>(network.reach.pointCount());
+    // The pairs within the imported default's walk, which are asked of the grid, not kept.
+    const data::WalkReach reach = data::findWalkReach(network, data::kMaxWalkMetres);
+    std::size_t pairs = 0;
+    for (std::size_t p = 0; p < reach.pointCount(); ++p) {
+        reach.forEachNear(static_cast<std::int32_t>(p), data::kImportedWalkMetres,
+                          [&pairs](std::int32_t, double, bool) { ++pairs; });
+    }
+    state.counters["points"] = static_cast<double>(points);
     state.counters["neighbours"] = static_cast<double>(pairs);
 }
 BENCHMARK(BM_FindWalkReach)->Unit(benchmark::kMillisecond);

@@ -23,9 +23,8 @@ FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
     if (!cached.empty()) {
         if (const auto payload = readCachePayload(cached, "network", load.key)) {
             if (auto network = decodeNetwork(payload->bytes())) {
-                // A longer walk than the cache was made for: found again, and kept for next time.
-                if (ensureWalkReach(*network, walkMetres)) {
-                    (void)writeCacheFile(cached, "network", load.key, encodeNetwork(*network));
+                if (walkMetres > 0) {
+                    ensureWalkReach(*network, walkMetres);
                 }
                 load.network = std::move(network);
                 load.fromCache = true;
@@ -42,12 +41,12 @@ FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
     ImportResult imported = importGtfs(*feed, progress);
     load.cancelled = imported.cancelled;
     load.error = std::move(imported.error);
-    if (imported.network) {
-        ensureWalkReach(*imported.network, walkMetres);
-    }
     if (imported.network && !cached.empty()) {
         // A cache that cannot be written costs the next start its speed, nothing else.
         (void)writeCacheFile(cached, "network", load.key, encodeNetwork(*imported.network));
+    }
+    if (imported.network && walkMetres > 0) {
+        ensureWalkReach(*imported.network, walkMetres);
     }
     load.network = std::move(imported.network);
     return load;

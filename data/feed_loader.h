@@ -24,7 +24,7 @@ struct FeedLoad {
 };
 
 // `cacheFolder` empty: neither read nor write a cache. The network comes with the stops within
-// reach of each other for walks of up to `walkMetres` (at least the imported default).
+// reach of each other for walks of up to `walkMetres` (none at 0).
 FeedLoad loadFeed(const std::string& path, const std::string& cacheFolder,
                   const ProgressCallback& progress = {}, double walkMetres = kImportedWalkMetres);
 

@@ -294,8 +294,6 @@ public:
         Network network = makeNetwork();
         network.title = agencyName();
         readTransfers(network);
-        // The changes on foot are found with the network, so that a cached network has them.
-        network.reach = findWalkReach(network, kImportedWalkMetres);
         return network;
     }
 

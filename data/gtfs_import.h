@@ -12,8 +12,8 @@
 //   dropped;
 // - its name: route_short_name, else route_long_name, else route_id;
 // - the stop list: every distinct stop name in order of first appearance along the lines;
-// - the changes on foot: transfers.txt's pairs of stops (but for transfer_type 3), and the stops
-//   within the imported default's walk of each other (walk_reach.h).
+// - the changes on foot: transfers.txt's pairs of stops (but for transfer_type 3); the stops
+//   within a walk of each other are found when a walk is asked for (walk_reach.h).
 // stop_times.txt is read as a stream, never held whole.
 
 #include "data/feed_source.h"

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kMagic = "KAVENTO-CACHE\n";
 // Raised whenever the layout of any payload changes; older files then read as not cached.
-constexpr std::uint32_t kFormatVersion = 3;
+constexpr std::uint32_t kFormatVersion = 4;
 
 // The files of a folder feed that decide its network.
 constexpr std::array<const char*, 6> kFeedFiles = {"agency.txt",     "routes.txt", "trips.txt",
@@ -456,7 +456,8 @@ std::optional<std::string> readCacheFile(const std::string& path, std::string_vi
 // The payload: the network's counts; every text (the title, each line's name and stop sequence,
 // each stop name) as one pool of UTF-16 with a table of where each ends; per line the number of
 // its places; the distinct stop_ids as one pool of bytes with their ends; the places' latitudes,
-// longitudes and stop_ids (by number); the transfer links (by number); then the reach. Each part
+// longitudes and stop_ids (by number); the transfer links (by number). The changes on foot are
+// found again from these when a walk is asked for: that costs less than reading them. Each part
 // is an array read with one copy, and the texts are cut from the pool, so that opening a large
 // network's cache costs little more than reading its bytes.
 std::string encodeNetwork(const Network& network) {
@@ -525,96 +526,8 @@ std::string encodeNetwork(const Network& network) {
     w.u32(static_cast<std::uint32_t>(network.transferLinks.size()));
     w.numbers(std::span<const std::uint32_t>(linkIds));
 
-    // The reach: its radius, the point of every stop of every line, where each point's neighbours
-    // begin, and the neighbours' points, distances and links, each an array.
-    const WalkReach& reach = network.reach;
-    const bool found = reach.radius > 0 &&
-                       reach.lineStart.size() == static_cast<std::size_t>(network.lineCount()) + 2;
-    w.f64(found ? reach.radius : 0);
-    w.u32(found ? static_cast<std::uint32_t>(reach.pointCount()) : 0);
-    w.u32(found ? static_cast<std::uint32_t>(reach.stopPoint.size()) : 0);
-    w.u32(found ? static_cast<std::uint32_t>(reach.reach.size()) : 0);
-    if (found) {
-        w.numbers(std::span<const std::int32_t>(reach.stopPoint));
-        w.numbers(std::span<const std::uint32_t>(reach.reachStart));
-        std::vector<std::int32_t> points;
-        std::vector<double> metres;
-        std::vector<std::uint8_t> linked;
-        for (const WalkReach::Neighbour& neighbour : reach.reach) {
-            points.push_back(neighbour.point);
-            metres.push_back(neighbour.metres);
-            linked.push_back(neighbour.linked ? 1 : 0);
-        }
-        w.numbers(std::span<const std::int32_t>(points));
-        w.numbers(std::span<const double>(metres));
-        w.numbers(std::span<const std::uint8_t>(linked));
-    }
     return std::move(w.out);
 }
-
-namespace {
-
-// Reads the reach that encodeNetwork wrote; every point and count is checked against the network
-// and the bytes left. A network without a reach (radius 0, no points) is fine.
-bool decodeReach(Reader& in, Network& network, const std::vector<std::uint32_t>& lineStops) {
-    WalkReach reach;
-    reach.radius = in.f64();
-    const std::uint32_t points = in.u32();
-    const std::uint32_t stops = in.u32();
-    const std::uint32_t neighbours = in.u32();
-    if (!in.ok() || !(reach.radius >= 0 && reach.radius <= kMaxWalkMetres)) {
-        return false;
-    }
-    if (reach.radius == 0) {
-        network.reach = WalkReach();
-        return points == 0 && stops == 0 && neighbours == 0;
-    }
-    reach.lineStart.assign(static_cast<std::size_t>(network.lineCount()) + 2, 0);
-    std::uint32_t expected = 0;
-    for (int i = 1; i <= network.lineCount(); ++i) {
-        reach.lineStart[i] = expected;
-        expected += lineStops[static_cast<std::size_t>(i) - 1];
-    }
-    reach.lineStart[static_cast<std::size_t>(network.lineCount()) + 1] = expected;
-    if (stops != expected || points > stops) {
-        return false;
-    }
-    Array<std::int32_t> neighbourPoints;
-    Array<double> metres;
-    Array<std::uint8_t> linked;
-    if (!in.numbers(reach.stopPoint, stops) || !in.numbers(reach.reachStart, points + 1u) ||
-        !in.array(neighbourPoints, neighbours) || !in.array(metres, neighbours) ||
-        !in.array(linked, neighbours)) {
-        return false;
-    }
-    const auto isPoint = [points](std::int32_t p) {
-        return p >= 0 && p < static_cast<std::int32_t>(points);
-    };
-    for (const std::int32_t point : reach.stopPoint) {
-        if (point != -1 && !isPoint(point)) {
-            return false;
-        }
-    }
-    if (reach.reachStart.front() != 0 || reach.reachStart.back() != neighbours ||
-        !std::is_sorted(reach.reachStart.begin(), reach.reachStart.end())) {
-        return false;
-    }
-    reach.reach.reserve(neighbours);
-    for (std::uint32_t k = 0; k < neighbours; ++k) {
-        const std::int32_t point = neighbourPoints[k];
-        const double distance = metres[k];
-        const std::uint8_t link = linked[k];
-        if (!isPoint(point) || !(distance >= 0 && distance <= 2.1e7) || link > 1) {
-            return false;
-        }
-        reach.reach.push_back(WalkReach::Neighbour{point, distance, link == 1});
-    }
-    reach.indexServed();
-    network.reach = std::move(reach);
-    return true;
-}
-
-} // namespace
 
 std::optional<Network> decodeNetwork(std::string_view bytes) {
     Reader in(bytes);
@@ -657,12 +570,11 @@ std::optional<Network> decodeNetwork(std::string_view bytes) {
     if (!in.array(placeCounts, lines)) {
         return std::nullopt;
     }
-    std::vector<std::uint32_t> lineStops(lines);
     std::size_t placed = 0;
     for (std::uint32_t i = 0; i < lines; ++i) {
-        lineStops[i] = static_cast<std::uint32_t>(stopCount(network.linestops[i + 1]));
         const std::uint32_t count = placeCounts[i];
-        if (count != 0 && count != lineStops[i]) {
+        if (count != 0 &&
+            count != static_cast<std::uint32_t>(stopCount(network.linestops[i + 1]))) {
             return std::nullopt;
         }
         placed += count;
@@ -718,7 +630,7 @@ std::optional<Network> decodeNetwork(std::string_view bytes) {
         }
         network.transferLinks.emplace_back(idOf(linkIds[2 * k]), idOf(linkIds[2 * k + 1]));
     }
-    if (!in.ok() || !decodeReach(in, network, lineStops) || !in.atEnd()) {
+    if (!in.ok() || !in.atEnd()) {
         return std::nullopt;
     }
     return network;

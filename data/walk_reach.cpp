@@ -4,16 +4,15 @@
 #include "data/network.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <numbers>
 #include <unordered_map>
 
 namespace kavento::data {
 
 namespace {
 
-constexpr double kRadians = std::numbers::pi / 180;
+// How many stops are gathered into points between two looks at `cancelled`.
+constexpr std::size_t kStopsBetweenLooks = 1 << 14;
 
 // A point's key: its feed stop_id, or (for a network without ids) its name and place.
 std::string idKey(std::string_view stopId) {
@@ -30,38 +29,7 @@ std::string namedPlaceKey(std::u16string_view name, double latitude, double long
     return key;
 }
 
-// Cells of a grid over the unit vectors of the places: anything within the radius lies in the
-// same or a neighbouring cell, wherever on earth, poles and date line included.
-struct Cell {
-    std::int64_t x;
-    std::int64_t y;
-    std::int64_t z;
-};
-
-constexpr std::int64_t kCellBias = std::int64_t{1} << 20;
-
-std::uint64_t cellKey(std::int64_t x, std::int64_t y, std::int64_t z) {
-    const auto part = [](std::int64_t v) {
-        return static_cast<std::uint64_t>(v + kCellBias) & ((std::uint64_t{1} << 21) - 1);
-    };
-    return (part(x) << 42) | (part(y) << 21) | part(z);
-}
-
 } // namespace
-
-double greatCircleMetres(double latitude1, double longitude1, double latitude2, double longitude2) {
-    const double north = std::sin((latitude2 - latitude1) * kRadians / 2);
-    const double east = std::sin((longitude2 - longitude1) * kRadians / 2);
-    const double a = north * north +
-                     std::cos(latitude1 * kRadians) * std::cos(latitude2 * kRadians) * east * east;
-    return 2 * kEarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(a)));
-}
-
-bool walkablePlace(double latitude, double longitude) {
-    // NaN fails both comparisons.
-    return std::abs(latitude) <= 90 && std::abs(longitude) <= 180 &&
-           !(latitude == 0 && longitude == 0);
-}
 
 std::int32_t WalkReach::pointOf(int line, int position) const {
     if (line < 1 || static_cast<std::size_t>(line) + 1 >= lineStart.size() || position < 0) {
@@ -71,20 +39,42 @@ std::int32_t WalkReach::pointOf(int line, int position) const {
     return at < lineStart[line + 1] ? stopPoint[at] : -1;
 }
 
-std::span<const WalkReach::Neighbour> WalkReach::reachOf(std::int32_t point) const {
-    if (point < 0 || static_cast<std::size_t>(point) >= pointCount()) {
-        return {};
-    }
-    return std::span<const Neighbour>(reach).subspan(reachStart[point],
-                                                     reachStart[point + 1] - reachStart[point]);
-}
-
 std::span<const WalkReach::Served> WalkReach::servedAt(std::int32_t point) const {
     if (point < 0 || static_cast<std::size_t>(point) + 1 >= servedStart.size()) {
         return {};
     }
     return std::span<const Served>(served).subspan(servedStart[point],
                                                    servedStart[point + 1] - servedStart[point]);
+}
+
+std::span<const WalkReach::Link> WalkReach::linksOf(std::int32_t point) const {
+    if (point < 0 || static_cast<std::size_t>(point) + 1 >= linkStart.size()) {
+        return {};
+    }
+    return std::span<const Link>(links).subspan(linkStart[point],
+                                                linkStart[point + 1] - linkStart[point]);
+}
+
+std::vector<WalkReach::Neighbour> WalkReach::reachOf(std::int32_t point, double metres) const {
+    std::vector<Neighbour> found;
+    forEachNear(point, metres, [&found](std::int32_t other, double m, bool linked) {
+        found.push_back({other, m, linked});
+    });
+    std::sort(found.begin(), found.end(), [](const Neighbour& a, const Neighbour& b) {
+        return a.point != b.point ? a.point < b.point : a.linked < b.linked;
+    });
+    // A point both near and linked is one neighbour, a linked one.
+    std::vector<Neighbour> once;
+    for (const Neighbour& n : found) {
+        if (!once.empty() && once.back().point == n.point) {
+            once.back().linked = true;
+        } else {
+            once.push_back(n);
+        }
+    }
+    std::stable_sort(once.begin(), once.end(),
+                     [](const Neighbour& a, const Neighbour& b) { return a.metres < b.metres; });
+    return once;
 }
 
 void WalkReach::indexServed() {
@@ -113,7 +103,9 @@ void WalkReach::indexServed() {
     }
 }
 
-WalkReach findWalkReach(const Network& network, double radius) {
+std::optional<WalkReach> findWalkReach(const Network& network, double radius,
+                                       const std::function<bool()>& cancelled) {
+    const auto stop = [&cancelled] { return cancelled && cancelled(); };
     WalkReach found;
     found.radius = radius;
     const int lines = network.lineCount();
@@ -121,11 +113,18 @@ WalkReach findWalkReach(const Network& network, double radius) {
     std::vector<double> latitudes;
     std::vector<double> longitudes;
     found.lineStart.assign(static_cast<std::size_t>(lines) + 2, 0);
+    std::size_t untilLook = kStopsBetweenLooks;
     for (int line = 1; line <= lines; ++line) {
         found.lineStart[line] = static_cast<std::uint32_t>(found.stopPoint.size());
         const std::vector<std::u16string_view> stops = splitStops(network.lineStops(line));
         const std::vector<StopPlace>& places = network.places[static_cast<std::size_t>(line)];
         for (std::size_t k = 0; k < stops.size(); ++k) {
+            if (--untilLook == 0) {
+                if (stop()) {
+                    return std::nullopt;
+                }
+                untilLook = kStopsBetweenLooks;
+            }
             std::int32_t point = -1;
             if (places.size() == stops.size() &&
                 walkablePlace(places[k].latitude, places[k].longitude)) {
@@ -147,103 +146,56 @@ WalkReach findWalkReach(const Network& network, double radius) {
     found.lineStart[static_cast<std::size_t>(lines) + 1] =
         static_cast<std::uint32_t>(found.stopPoint.size());
 
-    const std::size_t count = latitudes.size();
-    std::vector<std::vector<WalkReach::Neighbour>> near(count);
-    if (radius > 0 && count > 0) {
-        // The chord of the radius on the unit sphere, a little widened against rounding.
-        const double chord = 2 * std::sin(std::min(radius / kEarthRadiusMetres, 3.0) / 2);
-        const double size = std::max(chord * 1.001, 4.0 / static_cast<double>(kCellBias));
-        std::vector<Cell> cells(count);
-        std::vector<std::pair<std::uint64_t, std::int32_t>> byCell(count);
-        for (std::size_t p = 0; p < count; ++p) {
-            const double phi = latitudes[p] * kRadians;
-            const double lambda = longitudes[p] * kRadians;
-            const double x = std::cos(phi) * std::cos(lambda);
-            const double y = std::cos(phi) * std::sin(lambda);
-            const double z = std::sin(phi);
-            cells[p] = Cell{static_cast<std::int64_t>(std::floor(x / size)),
-                            static_cast<std::int64_t>(std::floor(y / size)),
-                            static_cast<std::int64_t>(std::floor(z / size))};
-            byCell[p] = {cellKey(cells[p].x, cells[p].y, cells[p].z), static_cast<std::int32_t>(p)};
-        }
-        std::sort(byCell.begin(), byCell.end());
-        std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> ranges;
-        for (std::uint32_t i = 0; i < count;) {
-            std::uint32_t j = i;
-            while (j < count && byCell[j].first == byCell[i].first) {
-                ++j;
-            }
-            ranges.emplace(byCell[i].first, std::pair{i, j});
-            i = j;
-        }
-        for (std::size_t p = 0; p < count; ++p) {
-            const Cell& c = cells[p];
-            for (std::int64_t dx = -1; dx <= 1; ++dx) {
-                for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                        const auto range = ranges.find(cellKey(c.x + dx, c.y + dy, c.z + dz));
-                        if (range == ranges.end()) {
-                            continue;
-                        }
-                        for (std::uint32_t i = range->second.first; i < range->second.second; ++i) {
-                            const std::int32_t q = byCell[i].second;
-                            if (static_cast<std::size_t>(q) == p) {
-                                continue;
-                            }
-                            const double metres = greatCircleMetres(latitudes[p], longitudes[p],
-                                                                    latitudes[q], longitudes[q]);
-                            if (metres <= radius) {
-                                near[p].push_back({q, metres, false});
-                            }
-                        }
-                    }
-                }
-            }
-        }
+    std::optional<PlaceGrid> grid = PlaceGrid::build(latitudes, longitudes, radius, cancelled);
+    if (!grid) {
+        return std::nullopt;
     }
+    found.grid = std::move(*grid);
 
-    // The feed's own transfers, either way and whatever the distance.
-    const auto link = [&](std::int32_t from, std::int32_t to) {
-        auto& list = near[static_cast<std::size_t>(from)];
-        for (WalkReach::Neighbour& neighbour : list) {
-            if (neighbour.point == to) {
-                neighbour.linked = true;
-                return;
-            }
-        }
-        list.push_back(
-            {to,
-             greatCircleMetres(latitudes[from], longitudes[from], latitudes[to], longitudes[to]),
-             true});
-    };
+    // The feed's own transfers, either way and whatever the distance, each pair once.
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     for (const auto& [from, to] : network.transferLinks) {
         const auto a = points.find(idKey(from));
         const auto b = points.find(idKey(to));
         if (a != points.end() && b != points.end() && a->second != b->second) {
-            link(a->second, b->second);
-            link(b->second, a->second);
+            pairs.emplace_back(a->second, b->second);
+            pairs.emplace_back(b->second, a->second);
         }
     }
-
-    found.reachStart.assign(count + 1, 0);
+    points = {};
+    if (stop()) {
+        return std::nullopt;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    const std::size_t count = latitudes.size();
+    found.linkStart.assign(count + 1, 0);
+    for (const auto& [from, to] : pairs) {
+        ++found.linkStart[static_cast<std::size_t>(from) + 1];
+        found.links.push_back({to, greatCircleMetres(latitudes[from], longitudes[from],
+                                                     latitudes[to], longitudes[to])});
+    }
     for (std::size_t p = 0; p < count; ++p) {
-        auto& list = near[p];
-        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-            return a.metres != b.metres ? a.metres < b.metres : a.point < b.point;
-        });
-        found.reach.insert(found.reach.end(), list.begin(), list.end());
-        found.reachStart[p + 1] = static_cast<std::uint32_t>(found.reach.size());
-        list = {};
+        found.linkStart[p + 1] += found.linkStart[p];
     }
     found.indexServed();
     return found;
 }
 
-bool ensureWalkReach(Network& network, double metres) {
+WalkReach findWalkReach(const Network& network, double radius) {
+    return *findWalkReach(network, radius, {});
+}
+
+bool ensureWalkReach(Network& network, double metres, const std::function<bool()>& cancelled) {
     if (network.reach.foundFor(metres)) {
+        return true;
+    }
+    std::optional<WalkReach> found =
+        findWalkReach(network, std::max(metres, kMaxWalkMetres), cancelled);
+    if (!found) {
         return false;
     }
-    network.reach = findWalkReach(network, std::max(metres, kImportedWalkMetres));
+    network.reach = std::move(*found);
     return true;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Whether two networks hold the same lines, stops, places, title, transfer links and walks
-// (coordinates and distances compared bit for bit, so that unknown ones compare equal).
+// Whether two networks hold the same lines, stops, places, title and transfer links (coordinates
+// compared bit for bit, so that unknown ones compare equal). The changes on foot are found from
+// these, and are not compared.
 
 #include "data/network.h"
 
@@ -19,18 +20,6 @@ inline bool sameNetwork(const data::Network& a, const data::Network& b) {
         a.emptyEntries != b.emptyEntries || a.title != b.title ||
         a.transferLinks != b.transferLinks || a.places.size() != b.places.size()) {
         return false;
-    }
-    const data::WalkReach& r = a.reach;
-    const data::WalkReach& s = b.reach;
-    if (!sameCoordinate(r.radius, s.radius) || r.stopPoint != s.stopPoint ||
-        r.reachStart != s.reachStart || r.reach.size() != s.reach.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < r.reach.size(); ++k) {
-        if (r.reach[k].point != s.reach[k].point || r.reach[k].linked != s.reach[k].linked ||
-            !sameCoordinate(r.reach[k].metres, s.reach[k].metres)) {
-            return false;
-        }
     }
     for (std::size_t line = 0; line < a.places.size(); ++line) {
         if (a.places[line].size() != b.places[line].size()) {

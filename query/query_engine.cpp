@@ -111,18 +111,15 @@ const data::WalkReach& QueryEngine::walkReach() {
 void QueryEngine::gatherWalks(int startLine, int column, bool destinationsOnly) {
     walks_.clear();
     const data::WalkReach& reach = walkReach();
-    for (const data::WalkReach::Neighbour& neighbour :
-         reach.reachOf(reach.pointOf(startLine, column))) {
-        if (!neighbour.linked && !(neighbour.metres <= walkMetres_)) {
-            continue;
-        }
-        for (const data::WalkReach::Served& at : reach.servedAt(neighbour.point)) {
-            if (destinationsOnly && !onLines_.holdsDestination(at.line)) {
-                continue;
-            }
-            walks_.push_back({at.line, at.position, neighbour.metres});
-        }
-    }
+    reach.forEachNear(reach.pointOf(startLine, column), walkMetres_,
+                      [&](std::int32_t point, double metres, bool) {
+                          for (const data::WalkReach::Served& at : reach.servedAt(point)) {
+                              if (destinationsOnly && !onLines_.holdsDestination(at.line)) {
+                                  continue;
+                              }
+                              walks_.push_back({at.line, at.position, metres});
+                          }
+                      });
     // Per line the nearest stop, and of equally near ones the first along the line.
     std::sort(walks_.begin(), walks_.end(), [](const WalkChange& a, const WalkChange& b) {
         if (a.line != b.line) {
@@ -138,12 +135,14 @@ void QueryEngine::gatherWalks(int startLine, int column, bool destinationsOnly) 
 
 void QueryEngine::markPointsNearDestinations() {
     const data::WalkReach& reach = walkReach();
-    if (nearMark_.size() != reach.pointCount()) {
-        nearMark_.assign(reach.pointCount(), 0);
+    if (linkMark_.size() != reach.pointCount() || spotMark_.size() != reach.grid.siteCount()) {
+        linkMark_.assign(reach.pointCount(), 0);
+        spotMark_.assign(reach.grid.siteCount(), SpotMark());
         nearGeneration_ = 0;
     }
     if (++nearGeneration_ == 0) {
-        std::fill(nearMark_.begin(), nearMark_.end(), 0);
+        std::fill(linkMark_.begin(), linkMark_.end(), 0);
+        std::fill(spotMark_.begin(), spotMark_.end(), SpotMark());
         nearGeneration_ = 1;
     }
     // Reach goes both ways, so the points near a destination stop are its own neighbours.
@@ -153,19 +152,48 @@ void QueryEngine::markPointsNearDestinations() {
             continue;
         }
         for (std::uint32_t at = reach.lineStart[line]; at < reach.lineStart[line + 1]; ++at) {
-            for (const data::WalkReach::Neighbour& neighbour : reach.reachOf(reach.stopPoint[at])) {
-                if (neighbour.linked || neighbour.metres <= walkMetres_) {
-                    nearMark_[static_cast<std::size_t>(neighbour.point)] = nearGeneration_;
-                }
+            const std::int32_t point = reach.stopPoint[at];
+            const std::int32_t site = reach.siteOf(point);
+            if (site < 0) {
+                continue;
             }
+            for (const data::WalkReach::Link& link : reach.linksOf(point)) {
+                linkMark_[static_cast<std::size_t>(link.point)] = nearGeneration_;
+            }
+            SpotMark& spot = spotMark_[static_cast<std::size_t>(site)];
+            if (spot.holds != nearGeneration_) {
+                spot.holds = nearGeneration_;
+                spot.firstHeld = point;
+                spot.holdsMore = false;
+            } else if (spot.firstHeld != point) {
+                spot.holdsMore = true;
+            }
+            if (spot.asked == nearGeneration_) {
+                continue;
+            }
+            spot.asked = nearGeneration_;
+            reach.grid.forEachSiteNear(site, walkMetres_, [&](std::int32_t other, double) {
+                if (other != site) {
+                    spotMark_[static_cast<std::size_t>(other)].near = nearGeneration_;
+                }
+            });
         }
     }
 }
 
 bool QueryEngine::nearDestination(int startLine, int column) {
-    const std::int32_t point = walkReach().pointOf(startLine, column);
-    return point >= 0 && static_cast<std::size_t>(point) < nearMark_.size() &&
-           nearMark_[static_cast<std::size_t>(point)] == nearGeneration_;
+    const data::WalkReach& reach = walkReach();
+    const std::int32_t point = reach.pointOf(startLine, column);
+    const std::int32_t site = reach.siteOf(point);
+    if (site < 0 || static_cast<std::size_t>(site) >= spotMark_.size()) {
+        return false;
+    }
+    // Near a destination stop other than itself: linked to one, or within the walk of one at
+    // another spot, or at the same spot as one.
+    const SpotMark& spot = spotMark_[static_cast<std::size_t>(site)];
+    return linkMark_[static_cast<std::size_t>(point)] == nearGeneration_ ||
+           spot.near == nearGeneration_ ||
+           (spot.holds == nearGeneration_ && (spot.holdsMore || spot.firstHeld != point));
 }
 
 std::u16string_view QueryEngine::stopsOf(int line) const {

@@ -136,7 +136,9 @@ private:
     // stop within reach nearest to stop `column` of `startLine`, the first along it on a tie.
     void gatherWalks(int startLine, int column, bool destinationsOnly);
     // Marks the points within reach of a stop of a destination line, so that the scan of the
-    // start lines gathers walks only where there are some.
+    // start lines gathers walks only where there are some. Spots (of many points, perhaps) are
+    // marked whole, each asked of the grid once, so that a crowd of stops at one spot costs its
+    // size and not its pairs.
     void markPointsNearDestinations();
     bool nearDestination(int startLine, int column);
 
@@ -160,7 +162,18 @@ private:
     std::unique_ptr<StopIndex> index_;
     std::thread indexBuilder_;
     std::vector<WalkChange> walks_;
-    std::vector<std::uint32_t> nearMark_;
+    // Per point: linked to a destination stop. Per spot: within the walk of a destination stop at
+    // another spot; holding destination stops (the first of them, and whether there are more);
+    // asked of the grid. Each holds the generation of the search that set it.
+    struct SpotMark {
+        std::uint32_t near = 0;
+        std::uint32_t holds = 0;
+        std::uint32_t asked = 0;
+        std::int32_t firstHeld = -1;
+        bool holdsMore = false;
+    };
+    std::vector<std::uint32_t> linkMark_;
+    std::vector<SpotMark> spotMark_;
     std::uint32_t nearGeneration_ = 0;
 
     // Scratch kept between calls so that a search allocates next to nothing.

@@ -37,7 +37,7 @@ struct Seen {
 };
 
 std::vector<Seen> neighboursOf(const Network& network, const WalkReach& reach, int line,
-                               int position) {
+                               int position, double walk = 200) {
     // The stop id of every point, from the stops that have it.
     std::map<std::int32_t, std::string> ids;
     for (int i = 1; i <= network.lineCount(); ++i) {
@@ -46,7 +46,7 @@ std::vector<Seen> neighboursOf(const Network& network, const WalkReach& reach, i
         }
     }
     std::vector<Seen> out;
-    for (const auto& neighbour : reach.reachOf(reach.pointOf(line, position))) {
+    for (const auto& neighbour : reach.reachOf(reach.pointOf(line, position), walk)) {
         out.push_back({ids[neighbour.point], std::lround(neighbour.metres * 10), neighbour.linked});
     }
     return out;
@@ -118,8 +118,10 @@ TEST(WalkReachTest, ReachIsTheRadiusAndTheFeedsTransfersNearestFirst) {
     // Either way, and a stop is never its own neighbour.
     EXPECT_EQ(neighboursOf(network, reach, 2, 4), (std::vector<Seen>{{"A", 50000, true}}));
     EXPECT_TRUE(neighboursOf(network, reach, 2, 5).empty());
-    // A longer walk reaches C too.
-    EXPECT_EQ(neighboursOf(network, findWalkReach(network, 250), 1, 0).size(), 4u);
+    // A longer walk reaches C too, of a reach found for it; a reach found for a shorter one never
+    // answers beyond it.
+    EXPECT_EQ(neighboursOf(network, findWalkReach(network, 250), 1, 0, 250).size(), 4u);
+    EXPECT_EQ(neighboursOf(network, reach, 1, 0, 250).size(), 3u);
 }
 
 TEST(WalkReachTest, StopsAreOnePointPerStopIdOrPerNameAndPlace) {
@@ -143,13 +145,37 @@ TEST(WalkReachTest, StopsAreOnePointPerStopIdOrPerNameAndPlace) {
     ASSERT_EQ(served.size(), 2u);
     EXPECT_EQ(served[0].line, 3);
     EXPECT_EQ(served[1].line, 4);
-    ASSERT_EQ(reach.reachOf(reach.pointOf(5, 0)).size(), 1u);
-    EXPECT_NEAR(reach.reachOf(reach.pointOf(5, 0))[0].metres, 111.2, 0.1);
+    ASSERT_EQ(reach.reachOf(reach.pointOf(5, 0), 200).size(), 1u);
+    EXPECT_NEAR(reach.reachOf(reach.pointOf(5, 0), 200)[0].metres, 111.2, 0.1);
     // Out of range asks are answered with nothing.
     EXPECT_EQ(reach.pointOf(0, 0), -1);
     EXPECT_EQ(reach.pointOf(6, 0), -1);
     EXPECT_EQ(reach.pointOf(1, 3), -1);
-    EXPECT_TRUE(reach.reachOf(-1).empty());
+    EXPECT_TRUE(reach.reachOf(-1, 200).empty());
+}
+
+TEST(WalkReachTest, ACrowdAtOneSpotCostsItsStopsNotTheirPairs) {
+    Network network;
+    for (int line = 0; line < 2; ++line) {
+        std::u16string stops;
+        std::vector<StopPlace> places;
+        for (int k = 0; k < 1500; ++k) {
+            const std::string id = std::to_string(line) + "." + std::to_string(k);
+            stops += std::u16string(id.begin(), id.end()) + u">";
+            places.push_back(placeAt(0, 0, id));
+        }
+        network.addLine(u"L", stops, places);
+    }
+    const WalkReach reach = findWalkReach(network, 200);
+    EXPECT_EQ(reach.pointCount(), 3000u);
+    EXPECT_EQ(reach.grid.siteCount(), 1u);
+    EXPECT_EQ(reach.served.size(), 3000u);
+    EXPECT_TRUE(reach.links.empty());
+    // Every other stop of the crowd is within reach, at 0.
+    const auto near = reach.reachOf(reach.pointOf(2, 7), 200);
+    ASSERT_EQ(near.size(), 2999u);
+    EXPECT_EQ(near.front().metres, 0);
+    EXPECT_EQ(near.back().metres, 0);
 }
 
 test::FeedFiles feedWithTransfers(const std::string& transfers) {
@@ -170,8 +196,8 @@ TEST(WalkReachTest, TransfersTxtLinksStopsButForTypeThree) {
     ASSERT_TRUE(result.network) << result.error->text();
     EXPECT_EQ(result.network->transferLinks, (std::vector<std::pair<std::string, std::string>>{
                                                  {"N", "L"}, {"M", "P"}, {"D", "N"}}));
-    // Found with the network, for the imported default.
-    EXPECT_TRUE(result.network->reach.foundFor(kImportedWalkMetres));
+    // The walks are found when a walk is asked for, not by the import: a walk of 0 costs nothing.
+    EXPECT_FALSE(result.network->reach.foundFor(1));
 }
 
 TEST(WalkReachTest, ABadTransfersTxtIsAFeedErrorWithItsLine) {
@@ -205,43 +231,30 @@ Network importedAroundTheBase() {
     return network;
 }
 
-TEST(WalkReachTest, TheCacheKeepsTheReachAndTrustsNoBrokenOne) {
+TEST(WalkReachTest, TheCacheKeepsTheLinksAndTrustsNoBrokenOne) {
     Network network = importedAroundTheBase();
     network.reach = findWalkReach(network, 300);
     const std::string bytes = encodeNetwork(network);
     const std::optional<Network> decoded = decodeNetwork(bytes);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->transferLinks, network.transferLinks);
-    EXPECT_EQ(decoded->reach.radius, 300);
-    EXPECT_EQ(decoded->reach.stopPoint, network.reach.stopPoint);
-    EXPECT_EQ(neighboursOf(*decoded, decoded->reach, 1, 0),
-              neighboursOf(network, network.reach, 1, 0));
-    EXPECT_EQ(decoded->reach.served.size(), network.reach.served.size());
+    // The reach is found again from the places and links, with the same answers.
+    EXPECT_FALSE(decoded->reach.foundFor(1));
+    const WalkReach again = findWalkReach(*decoded, 300);
+    EXPECT_EQ(again.stopPoint, network.reach.stopPoint);
+    for (const double walk : {200.0, 300.0}) {
+        EXPECT_EQ(neighboursOf(*decoded, again, 1, 0, walk),
+                  neighboursOf(network, network.reach, 1, 0, walk));
+    }
 
-    // A network without a reach stays without one.
-    Network bare = importedAroundTheBase();
-    const std::optional<Network> plain = decodeNetwork(encodeNetwork(bare));
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->reach.foundFor(1));
-
-    // A point past the last, a negative distance, a radius beyond the longest walk: not trusted.
-    const auto patched = [&bytes](std::size_t from_end, std::string_view with) {
-        std::string copy = bytes;
-        copy.replace(copy.size() - from_end, with.size(), with);
-        return copy;
-    };
-    // The payload ends in the neighbours' points (4 bytes each), distances (8) and links (1).
-    const std::size_t n = network.reach.reach.size();
-    EXPECT_FALSE(decodeNetwork(patched(9 * n + 4, std::string("\x7f\0\0\0", 4))));
-    EXPECT_FALSE(decodeNetwork(patched(n + 8, std::string("\0\0\0\0\0\0\xf0\xbf", 8))));
-    EXPECT_FALSE(decodeNetwork(patched(1, std::string("\x02", 1))));
+    // A link to a stop_id past the last, or a payload cut short: not trusted.
+    std::string patched = bytes;
+    patched.replace(patched.size() - 4, 4, std::string("\x7f\0\0\0", 4));
+    EXPECT_FALSE(decodeNetwork(patched));
     EXPECT_FALSE(decodeNetwork(bytes.substr(0, bytes.size() - 1)));
-    Network far = importedAroundTheBase();
-    far.reach = findWalkReach(far, kMaxWalkMetres * 2);
-    EXPECT_FALSE(decodeNetwork(encodeNetwork(far)));
 }
 
-TEST(WalkReachTest, ALongerWalkIsFoundAgainAndCachedAndTransfersTxtIsPartOfTheKey) {
+TEST(WalkReachTest, AnyWalkIsAnsweredFromTheCacheAndTransfersTxtIsPartOfTheKey) {
     kavento::test::ScratchFolder scratch{"kavento-walk"};
     const std::filesystem::path feed = scratch.path() / "feed";
     const std::string cache = (scratch.path() / "cache").string();
@@ -256,16 +269,17 @@ TEST(WalkReachTest, ALongerWalkIsFoundAgainAndCachedAndTransfersTxtIsPartOfTheKe
     const FeedLoad first = loadFeed(feed.string(), cache);
     ASSERT_TRUE(first.network);
     EXPECT_FALSE(first.fromCache);
-    EXPECT_EQ(first.network->reach.radius, kImportedWalkMetres);
+    // Found once for the longest walk: a longer walk later needs nothing new.
+    EXPECT_TRUE(first.network->reach.foundFor(kMaxWalkMetres));
 
     const FeedLoad longer = loadFeed(feed.string(), cache, {}, 600);
     ASSERT_TRUE(longer.network);
     EXPECT_TRUE(longer.fromCache);
-    EXPECT_EQ(longer.network->reach.radius, 600);
-    // Kept for next time: a shorter walk needs nothing new.
-    const FeedLoad again = loadFeed(feed.string(), cache, {}, 100);
-    EXPECT_TRUE(again.fromCache);
-    EXPECT_EQ(again.network->reach.radius, 600);
+    EXPECT_TRUE(longer.network->reach.foundFor(600));
+    // No walk: none is found.
+    const FeedLoad none = loadFeed(feed.string(), cache, {}, 0);
+    EXPECT_TRUE(none.fromCache);
+    EXPECT_FALSE(none.network->reach.foundFor(1));
 
     files["transfers.txt"] += "M,P\n";
     write(files);

@@ -10,11 +10,13 @@
 #include "query/query_engine.h"
 #include "tests/support/reference_search.h"
 #include "tests/support/walk_places.h"
+#include "text/utf8.h"
 #include "tools/feedgen/street_feed.h"
 #include "tools/feedgen/synthetic_feed.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -248,6 +250,54 @@ TEST(WalkTransferTest, AgreesWithAPlainReadingOnAStreetGridAndASyntheticCity) {
     const data::ImportResult city = data::importGtfs(feed);
     ASSERT_TRUE(city.network);
     EXPECT_GT(agreesOnRandomPairs(*city.network, 200, 300), 20);
+}
+
+// Stops crowded at a few spots: several stop_ids at each (some lines sharing one), so that the
+// search tells stops at one spot apart as the plain reading does, and a crowd costs its size.
+TEST(WalkTransferTest, AgreesWithAPlainReadingWhereManyStopsShareASpot) {
+    std::mt19937 random(25);
+    data::Network network;
+    for (int line = 1; line <= 40; ++line) {
+        std::u16string stops;
+        std::vector<data::StopPlace> places;
+        for (int k = 0; k < 6; ++k) {
+            const int spot = static_cast<int>(random() % 12);
+            const int id = static_cast<int>(random() % 3);
+            // A name per stop_id, so that a name alone never joins two spots.
+            const std::string stopId = std::to_string(spot) + "-" + std::to_string(id);
+            stops += u"S" + std::u16string(stopId.begin(), stopId.end()) + u">";
+            places.push_back(placeAt(90.0 * (spot % 4), 90.0 * (spot / 4), stopId));
+        }
+        network.addLine(text::utf16FromUtf8(std::to_string(line)), stops, places);
+    }
+    for (const auto& line : network.linestops) {
+        for (const std::u16string_view name : data::splitStops(line)) {
+            if (std::find(network.stationlist.begin(), network.stationlist.end(), name) ==
+                network.stationlist.end()) {
+                network.stationlist.emplace_back(name);
+            }
+        }
+    }
+    for (const double walk : {1.0, 100.0, 150.0}) {
+        Search search(network, walk);
+        int walked = 0;
+        for (const std::u16string& start : network.stationlist) {
+            for (const std::u16string& destination : network.stationlist) {
+                search.run(start, destination);
+                const test::ReferenceSearch expected =
+                    test::referenceSearch(network, start, destination, walk);
+                if (expected.direct.empty()) {
+                    ASSERT_EQ(search.records(), expected.records)
+                        << walk << " " << ::testing::PrintToString(start) << " "
+                        << ::testing::PrintToString(destination);
+                }
+                for (const std::u16string& record : expected.records) {
+                    walked += record.find(u'>') != std::u16string::npos ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(walked, 100) << walk;
+    }
 }
 
 TEST(WalkTransferTest, WithoutAWalkTheAnswersAreThoseByNamesAlone) {
